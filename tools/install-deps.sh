@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what building and testing Tarnwick needs. Safe to run again.
+#   tools/install-deps.sh build   the compiler and build tools only
+#   tools/install-deps.sh test    also the test libraries, the fuzzing toolchain and the independent checkers
+set -euo pipefail
+what=${1:-test}
+build_pkgs=(g++ cmake ninja-build)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libpng-dev
+           clang-19 libclang-rt-19-dev
+           python3 python3-olefile python3-docx qpdf poppler-utils pngcheck unzip libxml2-utils
+           libreoffice-writer-nogui)
+pkgs=("${build_pkgs[@]}")
+[ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
