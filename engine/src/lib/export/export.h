@@ -1,0 +1,23 @@
+#pragma once
+// Writing export files without ever replacing an existing file: a taken name gets a numbered alternative, the
+// content goes to a temporary file created exclusively in the same folder, and the temporary file is moved
+// into place without replacing anything.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+
+#include "common/byte_reader.h"
+#include "lib/error/engine_error.h"
+
+namespace tw {
+
+// Writes content under requested (or its first free numbered alternative "stem (n).ext", n = 2..1000) and
+// returns the path actually written. Only Io errors come back.
+std::expected<std::filesystem::path, EngineError> write_export(const std::filesystem::path& requested, Bytes content);
+
+// Creates path exclusively (failing when any entry of that name exists, a dangling link included, and never
+// following a link) and writes content to it; a failed write removes the file again.
+std::expected<void, EngineError> write_new_file(const std::filesystem::path& path, Bytes content);
+
+}  // namespace tw
