@@ -2,6 +2,7 @@
 // SHA-256 (FIPS 180-4) digests as lowercase hex.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,17 +10,43 @@
 
 namespace tw {
 
+// Which compression code a hasher runs. Automatic takes the processor's SHA extensions when it has them and the
+// portable code otherwise; Portable always runs the portable code (tests use it to check both paths).
+enum class Sha256Engine { Automatic, Portable };
+
+// True when this processor has the SHA extensions, so that Automatic runs them. Probed once and cached.
+bool sha256_cpu_extensions_available();
+
 // The digest of data as 64 lowercase hexadecimal characters. Cannot fail.
 std::string sha256_hex(Bytes data);
+std::string sha256_hex(Bytes data, Sha256Engine engine);
 
-// Incremental hashing in fixed memory: feed any number of chunks, then finish once.
+// Incremental hashing in fixed memory: feed any number of chunks, then finish once. Chunk boundaries do not
+// change the digest, so a file of any size can be hashed through a small read buffer.
 class Sha256 {
 public:
     Sha256();
+    explicit Sha256(Sha256Engine engine);
+
     void update(Bytes data);
+    // The digest of everything fed since construction or the last finish; the hasher then starts afresh.
     std::array<std::uint8_t, 32> finish();
     std::string finish_hex();
-    // ... implementation-defined private state
+
+    // True when this hasher runs the processor's SHA extensions.
+    bool uses_cpu_extensions() const;
+
+    // Compresses whole 64-byte blocks into the eight state words.
+    using BlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+
+private:
+    void reset();
+
+    BlockFunction compress_;
+    std::array<std::uint32_t, 8> state_{};
+    std::array<std::uint8_t, 64> pending_{};  // the tail of the input that does not yet fill a block
+    std::size_t pending_size_ = 0;
+    std::uint64_t total_size_ = 0;  // bytes fed so far; the padding carries it in bits, modulo 2^64
 };
 
 }  // namespace tw
