@@ -35,7 +35,9 @@ void store_be32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v);
 }
 
-Sha256::BlockFunction choose_compress(Sha256Engine engine) {
+using BlockFunction = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
+
+BlockFunction choose_compress(Sha256Engine engine) {
     if (engine == Sha256Engine::Automatic && sha256_cpu_extensions_available()) {
         return sha256_detail::compress_sha_ni;
     }

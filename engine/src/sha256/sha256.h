@@ -36,10 +36,10 @@ public:
     // True when this hasher runs the processor's SHA extensions.
     bool uses_cpu_extensions() const;
 
-    // Compresses whole 64-byte blocks into the eight state words.
+private:
+    // Compresses whole 64-byte blocks into the eight state words; chosen once, at construction.
     using BlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
 
-private:
     void reset();
 
     BlockFunction compress_;
