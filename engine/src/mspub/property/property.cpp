@@ -27,6 +27,11 @@ constexpr std::uint32_t kMinContainerLength = 4;
 
 bool is_container_type(std::uint8_t type_code) { return payload_form(type_code) == PayloadForm::Container; }
 
+bool carries_scalar(std::uint8_t type_code) {
+    const PayloadForm form = payload_form(type_code);
+    return form == PayloadForm::U16 || form == PayloadForm::U32;
+}
+
 std::optional<PropertyBlock> read_property_block(Bytes data, std::uint64_t p) {
     const auto id = read_u8(data, p);
     const auto start = checked_add(p, 2);

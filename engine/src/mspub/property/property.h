@@ -23,6 +23,9 @@ struct PropertyBlock {
 // True for the type codes whose payload is a length-prefixed list of child blocks.
 bool is_container_type(std::uint8_t type_code);
 
+// True for the type codes whose payload is a 16- or 32-bit value (the block's `value`).
+bool carries_scalar(std::uint8_t type_code);
+
 // The children of a container begin after its 32-bit length field.
 constexpr std::uint64_t children_start(const PropertyBlock& block) { return block.start + 4; }
 

@@ -1,0 +1,47 @@
+#pragma once
+// Pieces shared by the files of the layout reader; not part of its interface.
+
+#include <cstdint>
+#include <optional>
+
+#include "common/byte_reader.h"
+#include "mspub/layout/layout.h"
+#include "mspub/model/model.h"
+
+namespace tw::layout_detail {
+
+// Caps of the walks over one chunk.
+inline constexpr std::uint64_t kMaxChunkPropertyReads = 65'536;
+inline constexpr std::uint64_t kMaxShapeListReads = 65'536;
+inline constexpr std::uint64_t kMaxNameReads = 256;
+inline constexpr std::uint64_t kMaxGeometryReads = 64;
+inline constexpr std::uint64_t kMaxReferences = 65'536;
+// Walks the format leaves uncapped are still bounded by their list's length; this cap only makes that explicit.
+inline constexpr std::uint64_t kMaxUncappedReads = 1ull << 26;
+
+// A chunk: a 32-bit length counted from its first byte, then property blocks.
+struct ChunkSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t properties = 0;  // offset + 4
+    std::uint64_t end = 0;         // the smaller of offset + length and the stream's length
+};
+
+// The chunk at `offset`, or nothing when its length field is not inside the stream.
+std::optional<ChunkSpan> chunk_span(Bytes contents, std::uint64_t offset);
+
+// What a layout-item chunk itself says; shared by every reference to it.
+struct ItemChunk {
+    std::optional<EmuRect> rect;
+    std::optional<std::uint32_t> shape_id;  // property 0x70
+};
+
+ItemChunk read_item_chunk(Bytes contents, std::uint64_t offset, bool want_shape_id, ChunkWalkBudget& budget);
+
+// The page size from the document chunk at `offset`; each of the two may be missing.
+struct PageSize {
+    std::optional<std::uint32_t> width;
+    std::optional<std::uint32_t> height;
+};
+PageSize read_document_chunk(Bytes contents, std::uint64_t offset);
+
+}  // namespace tw::layout_detail
