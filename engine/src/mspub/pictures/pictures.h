@@ -1,0 +1,37 @@
+#pragma once
+// The pictures of the delayed drawing stream (EscherDelayStm): every picture record turned into a complete file
+// that can be written to disk unchanged, or into a failure that says why it could not be.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/byte_reader.h"
+#include "mspub/model/model.h"
+
+namespace tw {
+
+// The bounds that keep one document's pictures within reach of memory and time, whatever its stream claims.
+struct PictureLimits {
+    // Pictures made per document; the walk stops before the next record once this many exist.
+    std::uint64_t max_pictures = 4096;
+    // Failures kept (and "Not exported" warnings written); further failures are only counted.
+    std::uint64_t max_listed_failures = 4096;
+    // Decompressed size of one metafile.
+    std::uint64_t metafile_cap = std::uint64_t{64} << 20;
+    // Decompression work of all metafiles of the document together.
+    std::uint64_t inflate_budget = std::uint64_t{1} << 30;
+};
+
+struct PictureExtraction {
+    std::vector<EmbeddedPicture> pictures;  // in record order
+    std::vector<PictureFailure> failures;   // in record order, at most max_listed_failures of them
+    std::uint64_t failed_records = 0;       // every failed record, listed or not
+};
+
+// Walks the stream and returns its pictures and failures. Appends its summary warnings to `warnings`.
+// Never fails: damage becomes a failure entry or ends the walk.
+PictureExtraction extract_pictures(Bytes delay_stream, std::vector<std::string>& warnings,
+                                   const PictureLimits& limits = {});
+
+}  // namespace tw
