@@ -153,13 +153,8 @@ StoryRuns build_story_runs(std::span<const StorySpan> spans, std::span<const Txb
         }
         if (cut == live) total += count[k];
     }
-    for (std::size_t k = 0; k < live && k <= cut; ++k) {
-        if (k < cut) {
-            result.per_story[story_of[k]].reserve(static_cast<std::size_t>(count[k]));
-        } else if (k < live) {
-            result.per_story[story_of[k]].reserve(static_cast<std::size_t>(cut_keep));
-        }
-    }
+    for (std::size_t k = 0; k < cut; ++k) result.per_story[story_of[k]].reserve(static_cast<std::size_t>(count[k]));
+    if (cut < live) result.per_story[story_of[cut]].reserve(static_cast<std::size_t>(cut_keep));
 
     // Second pass, in record order, so each story's runs come out in record order.
     const AlignmentMap alignment(plnt);

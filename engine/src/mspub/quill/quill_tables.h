@@ -20,7 +20,7 @@ struct TxbtRun {
     std::uint8_t flags = 0;    // bit 0 bold, 1 italic, 2 underline, 3 colour, 4 size, 5 font
     std::uint16_t size_half_points = 0;
     std::uint16_t font = 0;
-    Rgb colour;
+    Rgb colour{};
 };
 
 // One paragraph-alignment record of PLNT with an alignment below 4 (others are dropped when read).
