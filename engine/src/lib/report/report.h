@@ -35,7 +35,17 @@ struct FileReport {
 std::string render_report(const std::filesystem::path& input, const std::filesystem::path& export_dir,
                           std::uint64_t generated_unix_seconds, const std::vector<FileReport>& files);
 
-// text escaped for the inside of a JSON string.
+// text escaped for the inside of a JSON string. Ill-formed UTF-8 becomes U+FFFD first, so the result is
+// always valid UTF-8.
 std::string json_escape(std::string_view text);
+
+// Building blocks of the layout, shared by render_report and its tests.
+// One line: 2 x level blanks, "key": "value", (the comma is always written).
+void write_json_field(std::string& out, int level, std::string_view key, std::string_view value);
+// One line of an entry (6 blanks): "key": "value" or null, then a comma when trailing_comma is set.
+void write_json_optional_string(std::string& out, std::string_view key, const std::optional<std::string>& value,
+                                bool trailing_comma);
+// ["a", "b"] without a line end; [] when empty.
+void write_json_string_array(std::string& out, const std::vector<std::string>& items);
 
 }  // namespace tw
