@@ -109,7 +109,10 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_metafile(Bytes reco
             const std::uint64_t cap = header.uncompressed_size >= 1 && header.uncompressed_size <= metafile_cap
                                           ? header.uncompressed_size
                                           : metafile_cap;
-            return inflate_metafile(payload, cap, budget);
+            auto inflated = inflate_metafile(payload, cap, budget);
+            // A stream that decodes to nothing leaves no picture to export.
+            if (inflated && inflated->empty()) return std::unexpected(std::string(texts::kMetafileEmpty));
+            return inflated;
         }
         case kCompressionNone:
             return std::vector<std::uint8_t>(payload.begin(), payload.end());

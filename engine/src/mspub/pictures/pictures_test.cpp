@@ -247,6 +247,11 @@ TEST_P(MetafileRecords, EmptyPayload) {
     expect_failure(one({.compressed_size = 10}, {}), "metafile payload was empty or truncated");
 }
 
+TEST_P(MetafileRecords, StreamThatInflatesToNothingIsNoPicture) {
+    // 03 00: one final fixed block holding only its end code.
+    expect_failure(one({}, ByteVec{0x03, 0x00}), "metafile payload was empty or truncated");
+}
+
 TEST_P(MetafileRecords, RecordShorterThanItsHeader) {
     const std::uint64_t header = ts::picture_header_size(GetParam().type, GetParam().instance);
     ts::DelayStreamWriter writer;
