@@ -1,0 +1,267 @@
+// Dynamic-Huffman DEFLATE blocks (RFC 1951 section 3.2.7) from the token list, and the zlib stream around them.
+
+#include <algorithm>
+#include <array>
+
+#include "deflate/deflate_internal.h"
+
+namespace tw::deflate_detail {
+
+namespace {
+
+constexpr unsigned kLiteralSymbols = 286;
+constexpr unsigned kDistanceSymbols = 30;
+constexpr unsigned kCodeLengthSymbols = 19;
+constexpr std::uint16_t kEndOfBlock = 256;
+
+// RFC 1951 section 3.2.5: first length / distance of each symbol, and its number of extra bits.
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which the code-length code's own lengths are sent.
+constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Symbol index (0-28) of every match length 0-258; entries below 3 are unused.
+constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
+    std::array<std::uint8_t, 259> table{};
+    for (unsigned i = 0; i < kLengthBase.size(); ++i) {
+        const unsigned end = i + 1 < kLengthBase.size() ? kLengthBase[i + 1] : 259;
+        for (unsigned len = kLengthBase[i]; len < end; ++len) {
+            table[len] = static_cast<std::uint8_t>(i);
+        }
+    }
+    return table;
+}();
+
+// Distance symbol of distance d: entry d - 1 for d up to 256, entry 256 + ((d - 1) >> 7) above, since from
+// distance 257 on every symbol covers a whole number of 128-distance steps.
+constexpr std::array<std::uint8_t, 512> kDistanceIndex = [] {
+    std::array<std::uint8_t, 512> table{};
+    for (unsigned i = 0; i < kDistanceBase.size(); ++i) {
+        const unsigned first = kDistanceBase[i];
+        const unsigned end = first + (1u << kDistanceExtra[i]);
+        for (unsigned d = first; d < end; ++d) {
+            if (d <= 256) {
+                table[d - 1] = static_cast<std::uint8_t>(i);
+            } else {
+                table[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(i);
+            }
+        }
+    }
+    return table;
+}();
+
+unsigned distance_index(std::uint32_t distance) {
+    return distance <= 256 ? kDistanceIndex[distance - 1] : kDistanceIndex[256 + ((distance - 1) >> 7)];
+}
+
+// Packs fields from the least significant bit of each output byte upwards.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    // The low count bits of bits, least significant first; count at most 32.
+    void put(std::uint32_t bits, unsigned count) {
+        acc_ |= static_cast<std::uint64_t>(bits) << fill_;
+        fill_ += count;
+        if (fill_ >= 32) {
+            const std::uint8_t word[4] = {static_cast<std::uint8_t>(acc_), static_cast<std::uint8_t>(acc_ >> 8),
+                                          static_cast<std::uint8_t>(acc_ >> 16), static_cast<std::uint8_t>(acc_ >> 24)};
+            out_.insert(out_.end(), word, word + 4);
+            acc_ >>= 32;
+            fill_ -= 32;
+        }
+    }
+
+    // Writes the partly filled last byte with its upper bits 0.
+    void finish() {
+        while (fill_ > 0) {
+            out_.push_back(static_cast<std::uint8_t>(acc_));
+            acc_ >>= 8;
+            fill_ = fill_ > 8 ? fill_ - 8 : 0;
+        }
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t acc_ = 0;
+    unsigned fill_ = 0;
+};
+
+// Huffman codes are sent most significant bit first; reversing them once lets every write go through put().
+struct PackedCode {
+    std::uint16_t bits = 0;
+    std::uint8_t length = 0;
+};
+
+std::vector<PackedCode> pack_codes(std::span<const std::uint8_t> lengths) {
+    const std::vector<std::uint16_t> codes = assign_canonical_codes(lengths);
+    std::vector<PackedCode> packed(lengths.size());
+    for (std::size_t s = 0; s < lengths.size(); ++s) {
+        std::uint32_t reversed = 0;
+        for (unsigned b = 0; b < lengths[s]; ++b) {
+            reversed |= ((codes[s] >> b) & 1u) << (lengths[s] - 1 - b);
+        }
+        packed[s] = {static_cast<std::uint16_t>(reversed), lengths[s]};
+    }
+    return packed;
+}
+
+// One past the last non-zero entry, at least minimum.
+unsigned used_count(std::span<const std::uint8_t> lengths, unsigned minimum) {
+    unsigned used = static_cast<unsigned>(lengths.size());
+    while (used > 0 && lengths[used - 1] == 0) {
+        --used;
+    }
+    return std::max(used, minimum);
+}
+
+constexpr std::array<std::uint8_t, 19> kExtraBitsOfCodeLengthSymbol = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                       0, 0, 0, 0, 0, 0, 2, 3, 7};
+
+void write_block(std::span<const Token> tokens, bool final_block, BitWriter& writer) {
+    std::array<std::uint32_t, kLiteralSymbols> literal_freq{};
+    std::array<std::uint32_t, kDistanceSymbols> distance_freq{};
+    for (const Token& t : tokens) {
+        if (t.is_literal()) {
+            ++literal_freq[t.value];
+        } else {
+            ++literal_freq[257 + kLengthIndex[t.value]];
+            ++distance_freq[distance_index(t.distance)];
+        }
+    }
+    ++literal_freq[kEndOfBlock];
+
+    const std::vector<std::uint8_t> literal_lengths = build_code_lengths(literal_freq, 15);
+    const std::vector<std::uint8_t> distance_lengths = build_code_lengths(distance_freq, 15);
+    const unsigned hlit = used_count(literal_lengths, 257);
+    const unsigned hdist = used_count(distance_lengths, 1);
+
+    std::vector<std::uint8_t> all_lengths(literal_lengths.begin(), literal_lengths.begin() + hlit);
+    all_lengths.insert(all_lengths.end(), distance_lengths.begin(), distance_lengths.begin() + hdist);
+    const std::vector<CodeLengthSymbol> sequence = run_length_code(all_lengths);
+
+    std::array<std::uint32_t, kCodeLengthSymbols> cl_freq{};
+    for (const CodeLengthSymbol& s : sequence) {
+        ++cl_freq[s.symbol];
+    }
+    const std::vector<std::uint8_t> cl_lengths = build_code_lengths(cl_freq, 7);
+    std::array<std::uint8_t, kCodeLengthSymbols> cl_in_order{};
+    for (unsigned i = 0; i < kCodeLengthSymbols; ++i) {
+        cl_in_order[i] = cl_lengths[kCodeLengthOrder[i]];
+    }
+    const unsigned hclen = used_count(cl_in_order, 4);
+
+    writer.put(final_block ? 1 : 0, 1);
+    writer.put(2, 2);
+    writer.put(hlit - 257, 5);
+    writer.put(hdist - 1, 5);
+    writer.put(hclen - 4, 4);
+    for (unsigned i = 0; i < hclen; ++i) {
+        writer.put(cl_in_order[i], 3);
+    }
+    const std::vector<PackedCode> cl_codes = pack_codes(cl_lengths);
+    for (const CodeLengthSymbol& s : sequence) {
+        writer.put(cl_codes[s.symbol].bits, cl_codes[s.symbol].length);
+        if (const unsigned extra = kExtraBitsOfCodeLengthSymbol[s.symbol]; extra != 0) {
+            writer.put(s.extra, extra);
+        }
+    }
+
+    const std::vector<PackedCode> literal_codes = pack_codes(literal_lengths);
+    const std::vector<PackedCode> distance_codes = pack_codes(distance_lengths);
+    for (const Token& t : tokens) {
+        if (t.is_literal()) {
+            writer.put(literal_codes[t.value].bits, literal_codes[t.value].length);
+            continue;
+        }
+        const unsigned li = kLengthIndex[t.value];
+        const PackedCode& lc = literal_codes[257 + li];
+        writer.put(lc.bits, lc.length);
+        if (kLengthExtra[li] != 0) {
+            writer.put(t.value - kLengthBase[li], kLengthExtra[li]);
+        }
+        const unsigned di = distance_index(t.distance);
+        const PackedCode& dc = distance_codes[di];
+        writer.put(dc.bits, dc.length);
+        if (kDistanceExtra[di] != 0) {
+            writer.put(t.distance - kDistanceBase[di], kDistanceExtra[di]);
+        }
+    }
+    writer.put(literal_codes[kEndOfBlock].bits, literal_codes[kEndOfBlock].length);
+}
+
+void put_u32be(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+}  // namespace
+
+std::vector<CodeLengthSymbol> run_length_code(std::span<const std::uint8_t> lengths) {
+    std::vector<CodeLengthSymbol> out;
+    std::size_t i = 0;
+    while (i < lengths.size()) {
+        const std::uint8_t value = lengths[i];
+        std::size_t run = 1;
+        while (i + run < lengths.size() && lengths[i + run] == value) {
+            ++run;
+        }
+        i += run;
+        std::size_t remaining = run;
+        if (value != 0) {
+            out.push_back({value, 0});
+            --remaining;
+            while (remaining > 2) {
+                const std::size_t n = std::min<std::size_t>(remaining, 6);
+                out.push_back({16, static_cast<std::uint8_t>(n - 3)});
+                remaining -= n;
+            }
+        } else {
+            while (remaining > 10) {
+                const std::size_t n = std::min<std::size_t>(remaining, 138);
+                out.push_back({18, static_cast<std::uint8_t>(n - 11)});
+                remaining -= n;
+            }
+            while (remaining > 2) {
+                const std::size_t n = std::min<std::size_t>(remaining, 10);
+                out.push_back({17, static_cast<std::uint8_t>(n - 3)});
+                remaining -= n;
+            }
+        }
+        for (; remaining > 0; --remaining) {
+            out.push_back({value, 0});
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> build_compressed_stream(Bytes data) {
+    const std::vector<Token> tokens = tokenize(data);
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() / 2 + 64);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    BitWriter writer(out);
+    const std::span<const Token> all(tokens);
+    std::size_t start = 0;
+    do {
+        const std::size_t count = std::min(kTokensPerBlock, all.size() - start);
+        const bool final_block = start + count == all.size();
+        write_block(all.subspan(start, count), final_block, writer);
+        start += count;
+    } while (start < all.size());
+    writer.finish();
+    put_u32be(out, adler32(data));
+    return out;
+}
+
+}  // namespace tw::deflate_detail

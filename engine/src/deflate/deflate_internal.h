@@ -1,0 +1,84 @@
+#pragma once
+// The encoder's stages, exposed for its own tests and benchmark only. Callers outside the module use deflate.h.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "common/byte_reader.h"
+
+namespace tw::deflate_detail {
+
+inline constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+inline constexpr std::size_t kHashSize = 32768;
+inline constexpr std::uint32_t kWindow = 32768;
+inline constexpr std::uint32_t kMinMatch = 3;
+inline constexpr std::uint32_t kMaxMatch = 258;
+inline constexpr unsigned kMaxCandidates = 160;
+inline constexpr std::size_t kTokensPerBlock = 16384;
+inline constexpr std::size_t kMaxStoredPiece = 65535;
+// The tables store positions in 32 bits with the top bit meaning "empty", so only shorter inputs are compressed.
+inline constexpr std::uint64_t kMaxCompressibleInput = std::uint64_t{1} << 31;
+
+// One LZ77 output element. distance 0 marks a literal, whose byte is in value; otherwise value is the match length.
+struct Token {
+    std::uint16_t value;
+    std::uint16_t distance;
+
+    static Token literal(std::uint8_t byte) { return {byte, 0}; }
+    static Token match(std::uint32_t length, std::uint32_t dist) {
+        return {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(dist)};
+    }
+    bool is_literal() const { return distance == 0; }
+    bool operator==(const Token&) const = default;
+};
+
+struct Match {
+    std::uint32_t length;
+    std::uint32_t distance;
+    bool operator==(const Match&) const = default;
+};
+
+// Hash chains over the input: head holds the latest position of each 3-byte hash, chain[p] the one before p.
+struct MatchTables {
+    std::vector<std::uint32_t> head;
+    std::vector<std::uint32_t> chain;
+
+    explicit MatchTables(std::size_t input_size) : head(kHashSize, kEmpty), chain(input_size, kEmpty) {}
+};
+
+std::uint32_t hash3(const std::uint8_t* p);
+void insert_position(Bytes data, std::uint32_t position, MatchTables& tables);
+
+// The longest match at position that is strictly longer than to_beat (and at least 3), nearest first among equals.
+std::optional<Match> find_longest_match(Bytes data, std::uint32_t position, const MatchTables& tables,
+                                        std::uint32_t to_beat);
+// The whole input as literals and matches, with one step of lazy evaluation.
+std::vector<Token> tokenize(Bytes data);
+
+// Length-limited Huffman code lengths, one per frequency; always at least two non-zero lengths.
+std::vector<std::uint8_t> build_code_lengths(std::span<const std::uint32_t> frequencies, unsigned limit);
+// Canonical codes for code lengths; symbols of length 0 get code 0 and are never written.
+std::vector<std::uint16_t> assign_canonical_codes(std::span<const std::uint8_t> lengths);
+
+// One element of the run-length coded code lengths: a symbol 0-18 and the value of its extra bits.
+struct CodeLengthSymbol {
+    std::uint8_t symbol;
+    std::uint8_t extra;
+    bool operator==(const CodeLengthSymbol&) const = default;
+};
+std::vector<CodeLengthSymbol> run_length_code(std::span<const std::uint8_t> lengths);
+
+// The zlib stream of stored blocks: valid for every input.
+std::vector<std::uint8_t> build_stored_stream(Bytes data);
+// The zlib stream of dynamic-Huffman blocks built from tokenize.
+std::vector<std::uint8_t> build_compressed_stream(Bytes data);
+// The compressed stream when it is shorter than the stored one and inflates back to data; otherwise the stored
+// stream, reporting the reason on standard error when TW_DEFLATE_DEBUG is set.
+std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> stored,
+                                        std::vector<std::uint8_t> compressed);
+
+std::uint32_t adler32(Bytes data);
+
+}  // namespace tw::deflate_detail

@@ -1,0 +1,125 @@
+#pragma once
+// Synthetic inputs shared by the encoder's tests and its benchmark: deterministic, so sizes compare across runs.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tw::deflate_samples {
+
+// splitmix64: a small generator whose sequence is the same everywhere.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+
+private:
+    std::uint64_t state_;
+};
+
+inline std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed) {
+    Random rng(seed);
+    std::vector<std::uint8_t> out(size);
+    for (auto& b : out) {
+        b = static_cast<std::uint8_t>(rng.next() >> 56);
+    }
+    return out;
+}
+
+// Prose-like text: words drawn with a skewed (roughly Zipf) distribution, sentences and paragraphs.
+inline std::vector<std::uint8_t> text_like(std::size_t size, std::uint64_t seed) {
+    static constexpr std::array<std::string_view, 64> kWords = {
+        "the",      "of",        "and",     "to",       "in",       "a",         "is",       "that",
+        "for",      "it",        "as",      "was",      "with",     "be",        "by",       "on",
+        "not",      "he",        "this",    "are",      "or",       "his",       "from",     "at",
+        "which",    "but",       "have",    "an",       "had",      "they",      "you",      "were",
+        "their",    "one",       "all",     "we",       "can",      "her",       "has",      "there",
+        "been",     "if",        "more",    "when",     "will",     "would",     "who",      "so",
+        "publisher", "document", "page",    "picture",  "frame",    "text",      "layout",   "recovery",
+        "festival", "community", "evening", "children", "tickets",  "available", "garden",   "library"};
+    Random rng(seed);
+    std::vector<std::uint8_t> out;
+    out.reserve(size + 16);
+    bool sentence_start = true;
+    while (out.size() < size) {
+        // Squaring a uniform draw favours the front of the list, as word frequencies do.
+        const std::uint32_t u = rng.below(1u << 16);
+        const std::size_t index = (static_cast<std::uint64_t>(u) * u * kWords.size()) >> 32;
+        const std::string_view word = kWords[index];
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (i == 0 && sentence_start) {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+            out.push_back(static_cast<std::uint8_t>(c));
+        }
+        sentence_start = false;
+        const std::uint32_t r = rng.below(100);
+        if (r < 6) {
+            out.push_back('.');
+            sentence_start = true;
+            if (rng.below(5) == 0) {
+                out.push_back('\n');
+                out.push_back('\n');
+                continue;
+            }
+        } else if (r < 10) {
+            out.push_back(',');
+        }
+        out.push_back(' ');
+    }
+    out.resize(size);
+    return out;
+}
+
+// The colour plane of a picture, RGB rows: soft gradients, flat shapes with hard edges and a little sensor noise.
+inline std::vector<std::uint8_t> picture_like(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
+    Random rng(seed);
+    struct Disc {
+        int cx, cy, r;
+        std::uint8_t rgb[3];
+    };
+    std::vector<Disc> discs;
+    for (int i = 0; i < 12; ++i) {
+        discs.push_back({static_cast<int>(rng.below(width)), static_cast<int>(rng.below(height)),
+                         static_cast<int>(8 + rng.below(width / 6 + 1)),
+                         {static_cast<std::uint8_t>(rng.below(256)), static_cast<std::uint8_t>(rng.below(256)),
+                          static_cast<std::uint8_t>(rng.below(256))}});
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(std::size_t{width} * height * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            int rgb[3] = {static_cast<int>(40 + 160 * x / width), static_cast<int>(60 + 120 * y / height),
+                          static_cast<int>(200 - 100 * (x + y) / (width + height))};
+            bool flat = false;
+            for (const Disc& d : discs) {
+                const int dx = static_cast<int>(x) - d.cx;
+                const int dy = static_cast<int>(y) - d.cy;
+                if (dx * dx + dy * dy <= d.r * d.r) {
+                    for (int c = 0; c < 3; ++c) {
+                        rgb[c] = d.rgb[c];
+                    }
+                    flat = true;
+                }
+            }
+            const std::uint64_t noise = rng.next();
+            for (int c = 0; c < 3; ++c) {
+                // Gradients carry noise as photographs do; the drawn shapes stay clean as artwork does.
+                const int n = flat ? 0 : static_cast<int>((noise >> (8 * c)) % 5) - 2;
+                const int v = rgb[c] + n;
+                out.push_back(static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace tw::deflate_samples
