@@ -9,51 +9,13 @@
 #include <vector>
 
 #include "mspub/quill/quill.h"
+#include "mspub/quill/quill_test_reference.h"
 #include "testsupport/quill_writer/quill_writer.h"
 
 namespace tw {
 namespace {
 
 using FontSlots = std::vector<std::optional<std::string>>;
-
-// ---- the reference: every story against every record, the first containing paragraph record wins ----
-
-TextRun reference_run(const QuillTxbtRecord& r, std::uint64_t length, const FontSlots& slots) {
-    TextRun run;
-    run.length = length;
-    run.bold = r.flags & 1;
-    run.italic = r.flags & 2;
-    run.underline = r.flags & 4;
-    if (r.flags & 8) run.colour = Rgb{r.red, r.green, r.blue};
-    if ((r.flags & 16) && r.size_half_points != 0) run.size_pt = r.size_half_points / 2.0f;
-    if (r.flags & 32) {
-        run.font = r.font;
-        if (r.font < slots.size()) run.font_name = slots[r.font];
-    }
-    return run;
-}
-
-std::vector<std::vector<TextRun>> reference_runs(const std::vector<StorySpan>& spans,
-                                                 const std::vector<QuillTxbtRecord>& txbt,
-                                                 const std::vector<QuillPlntRecord>& plnt, const FontSlots& slots) {
-    std::vector<std::vector<TextRun>> out(spans.size());
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        for (const QuillTxbtRecord& r : txbt) {
-            const std::uint64_t s = std::max<std::uint64_t>(r.start, spans[i].start);
-            const std::uint64_t e = std::min<std::uint64_t>(std::uint64_t{r.start} + r.length, spans[i].end);
-            if (s >= e) continue;
-            TextRun run = reference_run(r, e - s, slots);
-            for (const QuillPlntRecord& p : plnt) {
-                if (p.alignment < 4 && p.start <= s && s < std::uint64_t{p.start} + p.length) {
-                    run.alignment = p.alignment;
-                    break;
-                }
-            }
-            out[i].push_back(run);
-        }
-    }
-    return out;
-}
 
 std::vector<TxbtRun> as_txbt(const std::vector<QuillTxbtRecord>& records) {
     std::vector<TxbtRun> out;
@@ -63,12 +25,17 @@ std::vector<TxbtRun> as_txbt(const std::vector<QuillTxbtRecord>& records) {
     return out;
 }
 
+// All records, alignments of 4 and more included (the reference passes over those itself).
 std::vector<PlntRun> as_plnt(const std::vector<QuillPlntRecord>& records) {
     std::vector<PlntRun> out;
-    for (const QuillPlntRecord& r : records) {
-        if (r.alignment < 4) out.push_back({r.start, r.length, r.alignment});
-    }
+    for (const QuillPlntRecord& r : records) out.push_back({r.start, r.length, r.alignment});
     return out;
+}
+
+std::vector<std::vector<TextRun>> reference_runs(const std::vector<StorySpan>& spans,
+                                                 const std::vector<QuillTxbtRecord>& txbt,
+                                                 const std::vector<QuillPlntRecord>& plnt, const FontSlots& slots) {
+    return test::reference_runs(spans, as_txbt(txbt), as_plnt(plnt), slots);
 }
 
 std::vector<TextRun> flatten(const std::vector<std::vector<TextRun>>& per_story) {
@@ -293,7 +260,8 @@ TEST(QuillRunsReference, CappedRunsAreTheReferencePrefixInStoryOrder) {
         const auto expected = flatten(reference_runs(store.spans, *store.doc.txbt, *store.doc.plnt, store.slots));
         const std::uint64_t cap = std::uniform_int_distribution<std::uint64_t>(0, expected.size() + 2)(rng);
         const std::vector<TxbtRun> txbt = as_txbt(*store.doc.txbt);
-        const std::vector<PlntRun> plnt = as_plnt(*store.doc.plnt);
+        std::vector<PlntRun> plnt = as_plnt(*store.doc.plnt);
+        std::erase_if(plnt, [](const PlntRun& p) { return p.alignment >= 4; });
         const StoryRuns got = build_story_runs(store.spans, txbt, plnt, store.slots, cap);
         const std::vector<TextRun> flat = flatten(got.per_story);
         const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(cap, expected.size()));
