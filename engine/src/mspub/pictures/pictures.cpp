@@ -58,11 +58,10 @@ struct RecordHeader {
 };
 
 std::optional<RecordHeader> read_record_header(Bytes stream, std::uint64_t offset) {
-    const std::optional<std::uint16_t> version_instance = read_u16le(stream, offset);
-    const std::optional<std::uint16_t> type = read_u16le(stream, offset + 2);
-    const std::optional<std::uint32_t> length = read_u32le(stream, offset + 4);
-    if (!version_instance || !type || !length) return std::nullopt;
-    return RecordHeader{static_cast<std::uint16_t>(*version_instance >> 4), *type, *length};
+    const std::optional<Bytes> header = slice(stream, offset, kRecordHeaderSize);
+    if (!header) return std::nullopt;
+    return RecordHeader{static_cast<std::uint16_t>(*read_u16le(*header, 0) >> 4), *read_u16le(*header, 2),
+                        *read_u32le(*header, 4)};
 }
 
 bool starts_with(Bytes data, std::string_view prefix) {
