@@ -74,7 +74,7 @@ QuillResult parse_quill(Bytes quill, std::vector<std::string>& warnings) {
     const QuillTables tables = read_quill_tables(quill, entries, warnings);
     result.fonts = font_list(tables);
 
-    const QuillEntry* text = find_quill_chunk(entries, "TEXT");
+    const QuillEntry* text = find_quill_chunk(entries, kChunkText);
     if (text == nullptr) {
         warnings.emplace_back(quill_messages::kNoText);
         return result;

@@ -18,6 +18,15 @@ struct QuillEntry {
     std::uint32_t length = 0;
 };
 
+// The chunks this reader uses. Real stores call the font table FONT; FNTS is accepted too, and wins.
+inline constexpr std::string_view kChunkText = "TEXT";
+inline constexpr std::string_view kChunkStoryLengths = "STRS";
+inline constexpr std::string_view kChunkStoryIds = "SYID";
+inline constexpr std::string_view kChunkFonts = "FNTS";
+inline constexpr std::string_view kChunkFontsAlternative = "FONT";
+inline constexpr std::string_view kChunkCharacterFormats = "TXBT";
+inline constexpr std::string_view kChunkParagraphFormats = "PLNT";
+
 inline constexpr std::uint64_t kQuillFirstBlock = 24;
 inline constexpr std::size_t kQuillMaxBlocks = 64;
 inline constexpr std::size_t kQuillMaxEntries = 4096;

@@ -34,8 +34,8 @@ std::optional<std::string> clean_font_name(std::vector<std::uint16_t> units) {
 // Real stores name the font table FONT; some writers use FNTS. Both carry the same layout, and the fonts are
 // worth having either way, so FNTS is taken first and FONT when there is no FNTS.
 const QuillEntry* font_chunk(const std::vector<QuillEntry>& entries) {
-    if (const QuillEntry* e = find_quill_chunk(entries, "FNTS")) return e;
-    return find_quill_chunk(entries, "FONT");
+    if (const QuillEntry* e = find_quill_chunk(entries, kChunkFonts)) return e;
+    return find_quill_chunk(entries, kChunkFontsAlternative);
 }
 
 std::vector<std::optional<std::string>> read_fonts(Bytes stream, const QuillEntry* entry) {
@@ -140,10 +140,10 @@ QuillTables read_quill_tables(Bytes stream, const std::vector<QuillEntry>& entri
                               std::vector<std::string>& warnings) {
     QuillTables tables;
     tables.font_slots = read_fonts(stream, font_chunk(entries));
-    tables.story_lengths = read_story_lengths(stream, find_quill_chunk(entries, "STRS"));
-    tables.story_ids = read_story_ids(stream, find_quill_chunk(entries, "SYID"));
-    tables.txbt = read_txbt(stream, find_quill_chunk(entries, "TXBT"), warnings);
-    tables.plnt = read_plnt(stream, find_quill_chunk(entries, "PLNT"));
+    tables.story_lengths = read_story_lengths(stream, find_quill_chunk(entries, kChunkStoryLengths));
+    tables.story_ids = read_story_ids(stream, find_quill_chunk(entries, kChunkStoryIds));
+    tables.txbt = read_txbt(stream, find_quill_chunk(entries, kChunkCharacterFormats), warnings);
+    tables.plnt = read_plnt(stream, find_quill_chunk(entries, kChunkParagraphFormats));
     return tables;
 }
 
