@@ -179,7 +179,18 @@ inline void copy_match_fast(std::uint8_t* dst, std::size_t distance, std::size_t
     } else if (distance == 1) {
         std::memset(dst, *src, length);
     } else {
-        for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
+        // A period of 2 to 7 bytes. The first 8 bytes go one by one (each may read one just written); they
+        // are the whole of most such matches. Beyond them, the 8 bytes starting at any multiple of the period
+        // are the same, so that word is stored at steps of the largest multiple of the period within 8:
+        // stores only, as reloading what was just stored would stall on store forwarding.
+        for (std::size_t i = 0; i < 8; ++i) dst[i] = src[i];
+        if (length > 8) {
+            static constexpr std::array<std::uint8_t, 8> kStep = {0, 8, 8, 6, 8, 5, 6, 7};
+            const std::size_t step = kStep[distance];
+            std::uint64_t word;
+            std::memcpy(&word, dst, 8);
+            for (std::size_t done = step; done < length; done += step) std::memcpy(dst + done, &word, 8);
+        }
     }
 }
 
@@ -369,15 +380,27 @@ std::expected<bool, InflateError> Inflater::fast_codes(const std::uint32_t* litl
         in += (63 - count) >> 3;
         count |= 56;
 
-        const std::uint32_t entry = lookup(litlen, kLitLenMainBits, buf);
-        const unsigned code_bits = entry_bits(entry);
-        const EntryKind kind = entry_kind(entry);
-        if (kind == EntryKind::Literal) {
+        std::uint32_t entry = lookup(litlen, kLitLenMainBits, buf);
+        if (entry_kind(entry) == EntryKind::Literal) {
+            // Up to three literals per refill: 3 x 15 bits fit in the 56 buffered. Anything else goes round
+            // the loop again and starts from a full buffer.
             *out++ = static_cast<std::uint8_t>(entry_value(entry));
-            buf >>= code_bits;
-            count -= code_bits;
+            buf >>= entry_bits(entry);
+            count -= entry_bits(entry);
+            entry = lookup(litlen, kLitLenMainBits, buf);
+            if (entry_kind(entry) != EntryKind::Literal) continue;
+            *out++ = static_cast<std::uint8_t>(entry_value(entry));
+            buf >>= entry_bits(entry);
+            count -= entry_bits(entry);
+            entry = lookup(litlen, kLitLenMainBits, buf);
+            if (entry_kind(entry) != EntryKind::Literal) continue;
+            *out++ = static_cast<std::uint8_t>(entry_value(entry));
+            buf >>= entry_bits(entry);
+            count -= entry_bits(entry);
             continue;
         }
+        const unsigned code_bits = entry_bits(entry);
+        const EntryKind kind = entry_kind(entry);
         if (kind == EntryKind::Length) {
             buf >>= code_bits;
             count -= code_bits;
@@ -457,17 +480,32 @@ std::expected<bool, InflateError> Inflater::checked_code(const std::uint32_t* li
     return false;
 }
 
-// RFC 1950 Adler-32. 5,552 is the most bytes that can be summed before b may overflow 32 bits.
+// RFC 1950 Adler-32. Sums are reduced modulo 65,521 often enough that b cannot overflow 32 bits (at most
+// 5,552 bytes between reductions). Within a group of 16 bytes, b gains 16 times the running a plus the bytes
+// weighted 16, 15, ..., 1: two independent sums the compiler can vectorise.
 std::uint32_t adler32(Bytes data) {
     constexpr std::uint32_t kModulus = 65521;
-    constexpr std::size_t kChunk = 5552;
+    constexpr std::size_t kGroup = 16;
+    constexpr std::size_t kChunk = 5552;  // a multiple of kGroup
     std::uint32_t a = 1;
     std::uint32_t b = 0;
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const std::size_t stop = i + std::min(kChunk, data.size() - i);
-        for (; i < stop; ++i) {
-            a += data[i];
+    const std::uint8_t* p = data.data();
+    std::size_t left = data.size();
+    while (left != 0) {
+        std::size_t n = std::min(kChunk, left);
+        left -= n;
+        for (; n >= kGroup; n -= kGroup, p += kGroup) {
+            std::uint32_t sum = 0;
+            std::uint32_t weighted = 0;
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                sum += p[i];
+                weighted += static_cast<std::uint32_t>(kGroup - i) * p[i];
+            }
+            b += a * kGroup + weighted;
+            a += sum;
+        }
+        for (; n != 0; --n, ++p) {
+            a += *p;
             b += a;
         }
         a %= kModulus;
