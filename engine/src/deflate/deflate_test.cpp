@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numeric>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -106,42 +106,51 @@ std::optional<Token> token_at(const std::vector<Token>& tokens, std::size_t posi
 // ---------------------------------------------------------------------------------------------------------------
 // Round trips: every returned stream must inflate to the input, both with zlib and with our own decoder.
 
+// Each sample is made only by the test that uses it, so test processes started one per case stay quick.
 struct Sample {
     const char* name;
-    Buffer data;
+    Buffer (*make)();
 };
+void PrintTo(const Sample& s, std::ostream* os) { *os << s.name; }
 
-std::vector<Sample> round_trip_samples() {
-    Buffer long_distance = concat({bytes_of("0123456789abcdefghij"), repeat_byte(32768 - 20, 0),
-                                   bytes_of("0123456789abcdefghij")});
-    Buffer many_blocks = deflate_samples::random_bytes(120000, 9);
-    for (auto& b : many_blocks) {
+Buffer long_distance_sample() {
+    return concat({bytes_of("0123456789abcdefghij"), repeat_byte(32768 - 20, 0), bytes_of("0123456789abcdefghij")});
+}
+
+Buffer many_blocks_sample() {
+    Buffer data = deflate_samples::random_bytes(120000, 9);
+    for (auto& b : data) {
         b = static_cast<std::uint8_t>('a' + (b & 0x0F));  // short matches and literals: over 16,384 tokens
     }
-    return {
-        {"one_byte", bytes_of("x")},
-        {"two_bytes", bytes_of("xy")},
-        {"five_equal", bytes_of("aaaaa")},
-        {"short_text", bytes_of("hello hello hello hello, world")},
-        {"equal_100k", repeat_byte(100000, 0x41)},
-        {"zeros_300k", repeat_byte(300000, 0)},
-        {"random_100k", deflate_samples::random_bytes(100000, 1)},
-        {"random_65535", deflate_samples::random_bytes(65535, 2)},
-        {"random_65536", deflate_samples::random_bytes(65536, 3)},
-        {"text_300k", deflate_samples::text_like(300000, 4)},
-        {"picture_160x120", deflate_samples::picture_like(160, 120, 5)},
-        {"long_distance", long_distance},
-        {"many_blocks", many_blocks},
-        {"de_bruijn", de_bruijn_16_3()},
-        {"half_random", concat({deflate_samples::text_like(20000, 6), deflate_samples::random_bytes(20000, 7),
-                                deflate_samples::text_like(20000, 6)})},
-    };
+    return data;
 }
+
+const Sample kRoundTripSamples[] = {
+    {"one_byte", [] { return bytes_of("x"); }},
+    {"two_bytes", [] { return bytes_of("xy"); }},
+    {"five_equal", [] { return bytes_of("aaaaa"); }},
+    {"short_text", [] { return bytes_of("hello hello hello hello, world"); }},
+    {"equal_100k", [] { return repeat_byte(100000, 0x41); }},
+    {"zeros_300k", [] { return repeat_byte(300000, 0); }},
+    {"random_100k", [] { return deflate_samples::random_bytes(100000, 1); }},
+    {"random_65535", [] { return deflate_samples::random_bytes(65535, 2); }},
+    {"random_65536", [] { return deflate_samples::random_bytes(65536, 3); }},
+    {"text_300k", [] { return deflate_samples::text_like(300000, 4); }},
+    {"picture_160x120", [] { return deflate_samples::picture_like(160, 120, 5); }},
+    {"long_distance", long_distance_sample},
+    {"many_blocks", many_blocks_sample},
+    {"de_bruijn", de_bruijn_16_3},
+    {"half_random",
+     [] {
+         return concat({deflate_samples::text_like(20000, 6), deflate_samples::random_bytes(20000, 7),
+                        deflate_samples::text_like(20000, 6)});
+     }},
+};
 
 class RoundTrip : public testing::TestWithParam<Sample> {};
 
 TEST_P(RoundTrip, InflatesBackWithZlibAndWithOurDecoder) {
-    const Buffer& data = GetParam().data;
+    const Buffer data = GetParam().make();
     const Buffer out = zlib_compress(data);
     ASSERT_GE(out.size(), 6u);
     EXPECT_EQ(out[0], 0x78);
@@ -158,19 +167,19 @@ TEST_P(RoundTrip, InflatesBackWithZlibAndWithOurDecoder) {
 }
 
 TEST_P(RoundTrip, CompressedAttemptIsValidEvenWhenNotChosen) {
-    const Buffer& data = GetParam().data;
+    const Buffer data = GetParam().make();
     EXPECT_TRUE(zlib_inflates_to(build_compressed_stream(data), data));
 }
 
 TEST_P(RoundTrip, TokensReplayToTheInput) {
-    const Buffer& data = GetParam().data;
+    const Buffer data = GetParam().make();
     const std::vector<Token> tokens = tokenize(data);
     ASSERT_FALSE(tokens.empty());
     EXPECT_TRUE(tokens.front().is_literal());
     EXPECT_EQ(replay(tokens), std::optional<Buffer>(data));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RoundTrip, testing::ValuesIn(round_trip_samples()),
+INSTANTIATE_TEST_SUITE_P(Samples, RoundTrip, testing::ValuesIn(kRoundTripSamples),
                          [](const testing::TestParamInfo<Sample>& info) { return std::string(info.param.name); });
 
 // Many small inputs over alphabets of 1 to 256 letters: every stream, stored or compressed, must come back.
@@ -234,6 +243,7 @@ struct StoredBorder {
     std::size_t size;
     std::vector<std::size_t> pieces;
 };
+void PrintTo(const StoredBorder& c, std::ostream* os) { *os << c.size << " bytes"; }
 
 class StoredBorders : public testing::TestWithParam<StoredBorder> {};
 
@@ -327,6 +337,7 @@ struct LengthCase {
     unsigned limit;
     std::vector<std::uint8_t> expected;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeLengths : public testing::TestWithParam<LengthCase> {};
 
@@ -397,6 +408,7 @@ struct RunCase {
     std::vector<std::uint8_t> lengths;
     std::vector<CodeLengthSymbol> expected;
 };
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunLength : public testing::TestWithParam<RunCase> {};
 
