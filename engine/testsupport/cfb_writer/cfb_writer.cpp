@@ -293,8 +293,12 @@ std::vector<std::uint8_t> CfbBuilder::build(CfbLayout* layout_out) const {
     std::vector<Links> links(entry_count);
     for (std::uint32_t i = 0; i < entry_count; ++i) {
         std::vector<std::uint32_t> sorted = nodes_[i].children;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return name_less(nodes_[a].name, nodes_[b].name); });
+        // Ties (same-named siblings) keep entry order.
+        std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (name_less(nodes_[a].name, nodes_[b].name)) return true;
+            if (name_less(nodes_[b].name, nodes_[a].name)) return false;
+            return a < b;
+        });
         links[i].child = balance(sorted, 0, sorted.size(), links);
     }
     for (std::uint32_t i = 0; i < entry_count; ++i) {
@@ -360,47 +364,48 @@ std::vector<std::uint8_t> CfbBuilder::build(CfbLayout* layout_out) const {
     }
 
     // Corruption hooks.
-    std::vector<Patch> patches = patches_;
-    std::stable_sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.stage < b.stage; });
-    for (const Patch& p : patches) {
-        // Entry fields of an entry that has no slot in the directory are skipped (no wrap-around to the header).
-        const std::uint64_t entry_at =
-            p.key <= 0xFFFFFFFF ? layout.entry_offset(static_cast<std::uint32_t>(p.key)) : ~std::uint64_t{0};
-        const bool entry_kind = p.kind == kEntrySizeField || p.kind == kEntryStart || p.kind == kEntryType ||
-                                p.kind == kEntryNameLength;
-        if (entry_kind && !fits(out, entry_at, kEntrySize)) continue;
-        switch (p.kind) {
-            case kFatEntry:
-            case kMiniFatEntry: {
-                const auto& sectors = p.kind == kFatEntry ? layout.fat_sectors : layout.mini_fat_sectors;
-                const std::uint64_t k = p.key / per_sector;
-                if (k < sectors.size()) {
-                    put_u32(out, layout.sector_offset(sectors[k]) + 4 * (p.key % per_sector),
-                            static_cast<std::uint32_t>(p.value));
+    for (int stage = kStageFat; stage <= kStageRaw; ++stage) {
+        for (const Patch& p : patches_) {
+            if (p.stage != stage) continue;
+            // Entry fields of an entry that has no slot in the directory are skipped (no wrap-around to the header).
+            const std::uint64_t entry_at =
+                p.key <= 0xFFFFFFFF ? layout.entry_offset(static_cast<std::uint32_t>(p.key)) : ~std::uint64_t{0};
+            const bool entry_kind = p.kind == kEntrySizeField || p.kind == kEntryStart || p.kind == kEntryType ||
+                                    p.kind == kEntryNameLength;
+            if (entry_kind && !fits(out, entry_at, kEntrySize)) continue;
+            switch (p.kind) {
+                case kFatEntry:
+                case kMiniFatEntry: {
+                    const auto& sectors = p.kind == kFatEntry ? layout.fat_sectors : layout.mini_fat_sectors;
+                    const std::uint64_t k = p.key / per_sector;
+                    if (k < sectors.size()) {
+                        put_u32(out, layout.sector_offset(sectors[k]) + 4 * (p.key % per_sector),
+                                static_cast<std::uint32_t>(p.value));
+                    }
+                    break;
                 }
-                break;
+                case kEntrySizeField:
+                    put_u64(out, entry_at + 0x78, p.value);
+                    break;
+                case kEntryStart:
+                    put_u32(out, entry_at + 0x74, static_cast<std::uint32_t>(p.value));
+                    break;
+                case kEntryType: {
+                    out[entry_at + 0x42] = static_cast<std::uint8_t>(p.value);
+                    break;
+                }
+                case kEntryNameLength:
+                    put_u16(out, entry_at + 0x40, static_cast<std::uint16_t>(p.value));
+                    break;
+                case kRaw16:
+                    put_u16(out, p.key, static_cast<std::uint16_t>(p.value));
+                    break;
+                case kRaw32:
+                    put_u32(out, p.key, static_cast<std::uint32_t>(p.value));
+                    break;
+                default:
+                    break;
             }
-            case kEntrySizeField:
-                put_u64(out, entry_at + 0x78, p.value);
-                break;
-            case kEntryStart:
-                put_u32(out, entry_at + 0x74, static_cast<std::uint32_t>(p.value));
-                break;
-            case kEntryType: {
-                out[entry_at + 0x42] = static_cast<std::uint8_t>(p.value);
-                break;
-            }
-            case kEntryNameLength:
-                put_u16(out, entry_at + 0x40, static_cast<std::uint16_t>(p.value));
-                break;
-            case kRaw16:
-                put_u16(out, p.key, static_cast<std::uint16_t>(p.value));
-                break;
-            case kRaw32:
-                put_u32(out, p.key, static_cast<std::uint32_t>(p.value));
-                break;
-            default:
-                break;
         }
     }
     if (truncate_ && *truncate_ < out.size()) out.resize(*truncate_);

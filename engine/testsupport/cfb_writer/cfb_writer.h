@@ -77,8 +77,9 @@ public:
     void set_header_difat_limit(std::uint32_t count);    // FAT sectors listed in the header (max 109, default 109);
                                                          // the rest go to a DIFAT chain
     void set_extra_fat_sectors(std::uint32_t count);     // adds unused FAT sectors (to reach a DIFAT chain cheaply)
-    // Replaces the sibling tree of a storage: its child and each entry's left/right links are taken as given.
-    // Without this, siblings form a balanced binary tree in (length, upper-case) name order.
+    // Overrides the left, right and child links of one entry (the root is entry 0) with the values given.
+    // Entries without an override keep the default tree: the children of each storage form a balanced binary
+    // tree in (name length, upper-cased name) order, same-named siblings in the order they were added.
     void set_entry_links(std::uint32_t entry, std::uint32_t left, std::uint32_t right, std::uint32_t child);
 
     // Corruption hooks, applied to the finished bytes in this order: FAT / mini FAT entries, directory fields,
