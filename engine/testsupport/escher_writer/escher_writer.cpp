@@ -1,5 +1,7 @@
 #include "testsupport/escher_writer/escher_writer.h"
 
+#include <algorithm>
+
 namespace tw::testsupport {
 
 namespace {
@@ -38,8 +40,10 @@ std::vector<std::uint8_t> block_u16(std::uint8_t id, std::uint16_t value) {
 }
 
 std::vector<std::uint8_t> block_raw(std::uint8_t id, std::uint8_t type_code, Bytes payload) {
-    std::vector<std::uint8_t> b{id, type_code};
-    b.insert(b.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> b(2 + payload.size());
+    b[0] = id;
+    b[1] = type_code;
+    std::copy(payload.begin(), payload.end(), b.begin() + 2);
     return b;
 }
 

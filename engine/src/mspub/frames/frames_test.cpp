@@ -312,7 +312,7 @@ TEST(PlaceDrawingStream, PlacesWhatTheListedDrawingsWouldPlace) {
     EXPECT_EQ(warnings, (std::vector<std::string>{further(1)}));
 }
 
-TEST(PlaceDrawingStream, ManySmallDrawingsAreReadOneAtATime) {
+TEST(PlaceDrawingStream, ManySmallDrawingsPlaceAsTheListWould) {
     // Thousands of drawings of tiny shapes: the best is kept while reading, and the result is the same as
     // choosing among them all; the last of the equally good drawings wins.
     std::vector<std::vector<ShapeSpec>> drawings;
