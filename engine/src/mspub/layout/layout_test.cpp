@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{}, "Back", false}},
         PageCase{"NameOfSpacesOnly", PropertyWriter().container(15, testsupport::utf16_units("   ")), {{}, {}, false}},
         PageCase{"UnprintableUnitsLeftOut",
-                 PropertyWriter().container(15, PropertyWriter().bare('A').bare(0x07).bare(0xE9).bare('b')),
+                 PropertyWriter().container(
+                     15, PropertyWriter().bare('A').bare(0x07).bare(0xE9).bare(0x59, 0x01).bare('b')),
                  {{}, "Ab", false}},
         PageCase{"LaterNameReplaces",
                  PropertyWriter()

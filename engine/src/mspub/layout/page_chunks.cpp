@@ -30,7 +30,9 @@ std::optional<std::string> read_name(Bytes contents, const PropertyBlock& list, 
     std::string name;
     walk_property_blocks(contents, children_start(list), list.end, kMaxNameReads, [&](const PropertyBlock& unit) {
         if (!budget.take_read()) return false;
-        if (unit.id >= 0x20 && unit.id <= 0x7E) name.push_back(static_cast<char>(unit.id));
+        // A unit outside Latin-1 reads with its high byte as the type code; its low byte alone is some other
+        // letter (U+0159 would become 'Y'), so only units whose high byte is zero can be ASCII.
+        if (unit.type_code == 0 && unit.id >= 0x20 && unit.id <= 0x7E) name.push_back(static_cast<char>(unit.id));
         return true;
     });
     const auto first = name.find_first_not_of(' ');
