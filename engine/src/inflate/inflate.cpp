@@ -199,8 +199,10 @@ public:
     Inflater(Bytes data, std::size_t max_out) : max_out_(max_out) {
         bits_.next = data.data();
         bits_.end = data.data() + data.size();
-        // A first guess from typical ratios; the buffer grows as the output does and never passes the cap.
-        const std::size_t guess = data.size() < (std::size_t{1} << 40) ? data.size() * 4 : data.size();
+        // A first guess from typical ratios, held to 16 MiB so that a large input does not claim memory before
+        // it has produced anything; the buffer then doubles as the output grows and never passes the cap.
+        constexpr std::size_t kMaxGuess = std::size_t{16} << 20;
+        const std::size_t guess = data.size() < kMaxGuess / 4 ? data.size() * 4 : kMaxGuess;
         out_.resize(std::min(max_out_, std::max<std::size_t>(guess, 1024)));
     }
 
