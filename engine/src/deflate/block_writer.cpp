@@ -245,20 +245,26 @@ std::vector<CodeLengthSymbol> run_length_code(std::span<const std::uint8_t> leng
 }
 
 std::vector<std::uint8_t> build_compressed_stream(Bytes data) {
-    const std::vector<Token> tokens = tokenize(data);
     std::vector<std::uint8_t> out;
-    out.reserve(data.size() / 2 + 64);
+    // Room for an attempt as long as the stored stream, so that even incompressible input never reallocates.
+    out.reserve(data.size() + data.size() / 8 + 1024);
     out.push_back(0x78);
     out.push_back(0x01);
     BitWriter writer(out);
-    const std::span<const Token> all(tokens);
-    std::size_t start = 0;
-    do {
-        const std::size_t count = std::min(kTokensPerBlock, all.size() - start);
-        const bool final_block = start + count == all.size();
-        write_block(all.subspan(start, count), final_block, writer);
-        start += count;
-    } while (start < all.size());
+    Tokenizer tokenizer(data);
+    std::vector<Token> tokens;
+    tokens.reserve(kTokensPerBlock + 1);
+    for (;;) {
+        tokenizer.fill(tokens, kTokensPerBlock);
+        const std::size_t count = std::min(kTokensPerBlock, tokens.size());
+        // A block is final when the input is used up and no token spilled over into a next block.
+        const bool final_block = tokenizer.done() && count == tokens.size();
+        write_block(std::span<const Token>(tokens).first(count), final_block, writer);
+        tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(count));
+        if (final_block) {
+            break;
+        }
+    }
     writer.finish();
     put_u32be(out, adler32(data));
     return out;

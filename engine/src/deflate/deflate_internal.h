@@ -54,7 +54,26 @@ void insert_position(Bytes data, std::uint32_t position, MatchTables& tables);
 // The longest match at position that is strictly longer than to_beat (and at least 3), nearest first among equals.
 std::optional<Match> find_longest_match(Bytes data, std::uint32_t position, const MatchTables& tables,
                                         std::uint32_t to_beat);
-// The whole input as literals and matches, with one step of lazy evaluation.
+// Cuts the input into literals and matches, with one step of lazy evaluation, a block's worth at a time so that
+// the token list never needs more than one block of memory.
+class Tokenizer {
+public:
+    explicit Tokenizer(Bytes data) : data_(data), tables_(data.size()) {}
+
+    // Appends tokens to out until it holds at least count of them or the input is used up. A lazy step emits a
+    // literal and a match together, so out may end one token past count.
+    void fill(std::vector<Token>& out, std::size_t count);
+    bool done() const { return next_ >= data_.size(); }
+
+private:
+    void step(std::vector<Token>& out);
+
+    Bytes data_;
+    MatchTables tables_;
+    std::size_t next_ = 0;
+};
+
+// The whole input as tokens.
 std::vector<Token> tokenize(Bytes data);
 
 // Length-limited Huffman code lengths, one per frequency; always at least two non-zero lengths.
@@ -72,7 +91,7 @@ std::vector<CodeLengthSymbol> run_length_code(std::span<const std::uint8_t> leng
 
 // The zlib stream of stored blocks: valid for every input.
 std::vector<std::uint8_t> build_stored_stream(Bytes data);
-// The zlib stream of dynamic-Huffman blocks built from tokenize.
+// The zlib stream of dynamic-Huffman blocks of at most kTokensPerBlock tokens each.
 std::vector<std::uint8_t> build_compressed_stream(Bytes data);
 // The compressed stream when it is shorter than the stored one and inflates back to data; otherwise the stored
 // stream, reporting the reason on standard error when TW_DEFLATE_DEBUG is set.

@@ -46,13 +46,12 @@ Buffer concat(std::initializer_list<Buffer> parts) {
     return out;
 }
 
-// A sequence over 16 letters in which every 3-byte string occurs once, so no match can be found, while each
-// letter needs only 4 bits: compressible by Huffman coding alone.
-Buffer de_bruijn_16_3() {
-    constexpr int k = 16;
+// A sequence over k letters in which every 3-byte string occurs once, so no match can be found, while each letter
+// needs only about log2(k) bits: compressible by Huffman coding alone, and one token per byte.
+Buffer de_bruijn_3(int k) {
     constexpr int n = 3;
     Buffer out;
-    std::vector<int> a(k * n, 0);
+    std::vector<int> a(static_cast<std::size_t>(k * n), 0);
     auto db = [&](auto&& self, int t, int p) -> void {
         if (t > n) {
             if (n % p == 0) {
@@ -72,6 +71,8 @@ Buffer de_bruijn_16_3() {
     db(db, 1, 1);
     return out;
 }
+
+Buffer de_bruijn_16_3() { return de_bruijn_3(16); }
 
 // Replays a token list; any token that reaches before the start gives nothing.
 std::optional<Buffer> replay(const std::vector<Token>& tokens) {
@@ -226,6 +227,7 @@ TEST(ZlibCompress, CorpusFilesRoundTrip) {
         const Buffer data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const Buffer out = zlib_compress(data);
         EXPECT_TRUE(zlib_inflates_to(out, data)) << entry.path();
+        EXPECT_EQ(zlib_decompress(out, data.size()), InflateResult(data)) << entry.path();
         ++checked;
     }
 }
@@ -478,6 +480,20 @@ TEST(BlockHeader, OnlyTheLastBlockIsFinal) {
     EXPECT_EQ(bits.take(1), 0u);
     EXPECT_EQ(bits.take(2), 2u);
     EXPECT_TRUE(zlib_inflates_to(out, data));
+}
+
+// Blocks hold 16,384 tokens: that many literals make one final block, one more spills into a second.
+TEST(BlockHeader, BlocksAreCutAfter16384Tokens) {
+    const Buffer sequence = de_bruijn_3(26);
+    for (const std::size_t size : {kTokensPerBlock, kTokensPerBlock + 1}) {
+        const Buffer data(sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(size));
+        ASSERT_EQ(tokenize(data).size(), size);
+        const Buffer out = zlib_compress(data);
+        ASSERT_LT(out.size(), data.size());
+        BitCursor bits(out, 2);
+        EXPECT_EQ(bits.take(1), size == kTokensPerBlock ? 1u : 0u) << size;
+        EXPECT_TRUE(zlib_inflates_to(out, data));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

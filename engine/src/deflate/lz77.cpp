@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "deflate/deflate_internal.h"
@@ -87,43 +88,49 @@ std::optional<Match> find_longest_match(Bytes data, std::uint32_t position, cons
     return Match{best, distance};
 }
 
-std::vector<Token> tokenize(Bytes data) {
-    const std::size_t n = data.size();
-    MatchTables tables(n);
-    std::vector<Token> tokens;
-    // Most inputs that reach here compress; a third of the input is a fair first guess at the token count.
-    tokens.reserve(n / 3 + 16);
-    std::size_t j = 0;
-    while (j < n) {
-        if (n - j < kMinMatch) {
-            tokens.push_back(Token::literal(data[j]));
-            ++j;
-            continue;
-        }
-        const auto pos = static_cast<std::uint32_t>(j);
-        std::optional<Match> match = find_longest_match(data, pos, tables, 0);
-        insert_position(data, pos, tables);
-        if (!match) {
-            tokens.push_back(Token::literal(data[j]));
-            ++j;
-            continue;
-        }
-        std::uint32_t start = pos;
-        if (match->length < kMaxMatch && n - j >= kMinMatch + 1) {
-            if (auto later = find_longest_match(data, pos + 1, tables, match->length)) {
-                tokens.push_back(Token::literal(data[j]));
-                insert_position(data, pos + 1, tables);
-                start = pos + 1;
-                match = later;
-            }
-        }
-        tokens.push_back(Token::match(match->length, match->distance));
-        const std::size_t end = std::min<std::size_t>(std::size_t{start} + match->length, n - 2);
-        for (std::size_t q = std::size_t{start} + 1; q < end; ++q) {
-            insert_position(data, static_cast<std::uint32_t>(q), tables);
-        }
-        j = std::size_t{start} + match->length;
+void Tokenizer::step(std::vector<Token>& out) {
+    const std::size_t n = data_.size();
+    const std::size_t j = next_;
+    if (n - j < kMinMatch) {
+        out.push_back(Token::literal(data_[j]));
+        next_ = j + 1;
+        return;
     }
+    const auto pos = static_cast<std::uint32_t>(j);
+    std::optional<Match> match = find_longest_match(data_, pos, tables_, 0);
+    insert_position(data_, pos, tables_);
+    if (!match) {
+        out.push_back(Token::literal(data_[j]));
+        next_ = j + 1;
+        return;
+    }
+    std::uint32_t start = pos;
+    if (match->length < kMaxMatch && n - j >= kMinMatch + 1) {
+        if (auto later = find_longest_match(data_, pos + 1, tables_, match->length)) {
+            out.push_back(Token::literal(data_[j]));
+            insert_position(data_, pos + 1, tables_);
+            start = pos + 1;
+            match = later;
+        }
+    }
+    out.push_back(Token::match(match->length, match->distance));
+    const std::size_t end = std::min<std::size_t>(std::size_t{start} + match->length, n - 2);
+    for (std::size_t q = std::size_t{start} + 1; q < end; ++q) {
+        insert_position(data_, static_cast<std::uint32_t>(q), tables_);
+    }
+    next_ = std::size_t{start} + match->length;
+}
+
+void Tokenizer::fill(std::vector<Token>& out, std::size_t count) {
+    while (out.size() < count && !done()) {
+        step(out);
+    }
+}
+
+std::vector<Token> tokenize(Bytes data) {
+    Tokenizer tokenizer(data);
+    std::vector<Token> tokens;
+    tokenizer.fill(tokens, SIZE_MAX);
     return tokens;
 }
 
