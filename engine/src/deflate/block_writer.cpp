@@ -248,8 +248,8 @@ std::vector<std::uint8_t> build_compressed_stream(Bytes data) {
     std::vector<std::uint8_t> out;
     // Room for an attempt as long as the stored stream, so that even incompressible input never reallocates.
     out.reserve(data.size() + data.size() / 8 + 1024);
-    out.push_back(0x78);
-    out.push_back(0x01);
+    out.push_back(kZlibHeader[0]);
+    out.push_back(kZlibHeader[1]);
     BitWriter writer(out);
     Tokenizer tokenizer(data);
     std::vector<Token> tokens;

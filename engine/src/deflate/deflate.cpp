@@ -1,5 +1,5 @@
 // zlib_compress: a stored stream that is always valid, replaced by a compressed one only when that is shorter and
-// provably inflates back to the input.
+// checked to inflate back to the input.
 
 #include "deflate/deflate.h"
 
@@ -27,8 +27,6 @@ constexpr std::string_view kSizeFallback = "DEFLATE-DEBUG size-fallback";
 constexpr std::string_view kInflateError = "DEFLATE-DEBUG inflate-err";
 constexpr std::string_view kMismatch = "DEFLATE-DEBUG mismatch";
 constexpr std::string_view kNoIndex = "none";
-
-constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 
 void append_number(std::string& line, std::uint64_t value) {
     char buf[24];

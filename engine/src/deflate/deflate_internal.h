@@ -18,6 +18,8 @@ inline constexpr std::uint32_t kMaxMatch = 258;
 inline constexpr unsigned kMaxCandidates = 160;
 inline constexpr std::size_t kTokensPerBlock = 16384;
 inline constexpr std::size_t kMaxStoredPiece = 65535;
+// CMF 78 (deflate, 32 KiB window), FLG 01 (no dictionary, check bits making 0x7801 a multiple of 31).
+inline constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 // The tables store positions in 32 bits with the top bit meaning "empty", so only shorter inputs are compressed.
 inline constexpr std::uint64_t kMaxCompressibleInput = std::uint64_t{1} << 31;
 
