@@ -1,0 +1,122 @@
+// The native path: a genuine Publisher document, parsed and exported. The exports are written strictly in
+// order (layout PDF, RTF, DOCX, plain text, then the pictures), each built only when its turn comes so that
+// a single output is held in memory at a time.
+
+#include "lib/run/native.h"
+
+#include <string>
+#include <utility>
+
+#include "common/utf.h"
+#include "lib/export/export.h"
+#include "lib/placeholder/placeholder_pdf.h"
+#include "lib/run/native_notes.h"
+#include "lib/run/run_internal.h"
+#include "lib/run/run_texts.h"
+#include "mspub/publication/publication.h"
+
+namespace tw {
+
+namespace {
+
+using run_detail::decimal;
+using run_detail::fill_text;
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool has_visible_text(const std::string& text) {
+    for (char32_t c : utf8_to_utf32(text)) {
+        if (!is_white_space(c)) return true;
+    }
+    return false;
+}
+
+EngineError from_parse_error(PubParseError error) {
+    if (error.kind == ParseErrorKind::Unsupported) return EngineError::unsupported(std::move(error.message));
+    return EngineError::failed(std::move(error.message));
+}
+
+// "01" .. "99", then "100" and on.
+std::string two_digit_counter(std::uint64_t k) {
+    std::string text = decimal(k);
+    if (text.size() < 2) text.insert(0, 1, '0');
+    return text;
+}
+
+}  // namespace
+
+bool is_readable_publication(const ParsedPublication& publication) {
+    if (!publication.pictures.empty() || !publication.picture_failures.empty()) return true;
+    for (const Story& story : publication.stories) {
+        if (has_visible_text(story.text)) return true;
+    }
+    return false;
+}
+
+std::string picture_file_name(std::string_view stem, std::uint64_t k, PictureKind kind) {
+    std::string name(stem);
+    name += "-img";
+    name += two_digit_counter(k);
+    name += '.';
+    name += picture_kind_extension(kind);
+    return name;
+}
+
+std::string native_placeholder_line(const ParsedPublication& publication) {
+    return fill_text(run_texts::kPlaceholderLine,
+                     {version_name(publication.is_2002_or_later), decimal(publication.page_chunk_count.value_or(0)),
+                      decimal(publication.stories.size()), decimal(publication.pictures.size())});
+}
+
+std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, const std::filesystem::path& export_dir,
+                                                       bool extract_text, bool preview, Bytes data) {
+    auto parsed = parse_publisher_file(data);
+    if (!parsed) return std::unexpected(from_parse_error(std::move(parsed.error())));
+    const ParsedPublication& publication = *parsed;
+    const std::string_view version = version_name(publication.is_2002_or_later);
+
+    if (!is_readable_publication(publication)) {
+        return std::unexpected(EngineError::unsupported(fill_text(run_texts::kNothingReadable, {version})));
+    }
+
+    FileOutcome outcome;
+    outcome.format = std::string(version);
+    outcome.text_frames_recovered = publication.stories.size();
+    outcome.images_recovered = publication.pictures.size();
+
+    auto write = [&](const std::string& name, Bytes content) -> std::expected<void, EngineError> {
+        auto written = write_export(export_dir / name, content);
+        if (!written) return std::unexpected(std::move(written.error()));
+        outcome.export_paths.push_back(std::move(*written));
+        return {};
+    };
+    const std::string base(stem);
+
+    if (!preview) {
+        // The page layout is not assembled yet, so the PDF is always the one-page summary; pages_recovered
+        // stays absent until a layout is rebuilt.
+        {
+            const std::vector<std::uint8_t> pdf = build_placeholder_pdf(native_placeholder_line(publication));
+            if (auto ok = write(base + ".pdf", pdf); !ok) return std::unexpected(std::move(ok.error()));
+        }
+        // The RTF, DOCX and plain-text flows are written here, in that order, once their builders exist.
+    }
+
+    std::uint64_t k = 0;
+    for (const EmbeddedPicture& picture : publication.pictures) {
+        ++k;
+        if (auto ok = write(picture_file_name(stem, k, picture.kind), picture.data); !ok) {
+            return std::unexpected(std::move(ok.error()));
+        }
+    }
+
+    outcome.integrity_notes = native_integrity_notes(publication, extract_text, preview);
+    outcome.limitations = native_limitations(publication);
+    return outcome;
+}
+
+}  // namespace tw
