@@ -1,0 +1,29 @@
+#include "lib/rtf/story_runs.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "common/utf.h"
+
+namespace tw {
+
+StoryRunTexts slice_story_runs(const Story& story) {
+    const std::u16string units = utf8_to_utf16(story.text);
+    const std::span<const std::uint16_t> all(reinterpret_cast<const std::uint16_t*>(units.data()), units.size());
+    StoryRunTexts result;
+    result.run_texts.reserve(story.runs.size());
+    std::uint64_t cursor = 0;
+    for (const TextRun& run : story.runs) {
+        const std::uint64_t wanted = run.length > std::numeric_limits<std::uint64_t>::max() - cursor
+                                         ? std::numeric_limits<std::uint64_t>::max()
+                                         : cursor + run.length;
+        const std::uint64_t end = std::min<std::uint64_t>(wanted, all.size());
+        result.run_texts.push_back(utf16_to_utf8(all.subspan(cursor, end - cursor)));
+        cursor = end;
+    }
+    if (cursor < all.size()) result.remainder = utf16_to_utf8(all.subspan(cursor));
+    return result;
+}
+
+}  // namespace tw
