@@ -10,6 +10,7 @@
 #include "common/utf.h"
 #include "lib/export/export.h"
 #include "lib/placeholder/placeholder_pdf.h"
+#include "lib/rtf/rtf.h"
 #include "lib/run/native_notes.h"
 #include "lib/run/run_internal.h"
 #include "lib/run/run_texts.h"
@@ -45,6 +46,10 @@ std::string two_digit_counter(std::uint64_t k) {
     std::string text = decimal(k);
     if (text.size() < 2) text.insert(0, 1, '0');
     return text;
+}
+
+Bytes text_bytes(const std::string& text) {
+    return Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -103,7 +108,12 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
             const std::vector<std::uint8_t> pdf = build_placeholder_pdf(native_placeholder_line(publication));
             if (auto ok = write(base + ".pdf", pdf); !ok) return std::unexpected(std::move(ok.error()));
         }
-        // The RTF, DOCX and plain-text flows are written here, in that order, once their builders exist.
+        {
+            const std::string rtf = native_rtf(publication, version);
+            if (auto ok = write(base + ".rtf", text_bytes(rtf)); !ok) return std::unexpected(std::move(ok.error()));
+        }
+        // The DOCX and the plain-text flow (only with extract_text) are written here, in that order, once their
+        // builders are part of the engine.
     }
 
     std::uint64_t k = 0;

@@ -83,6 +83,8 @@ TEST_F(NativeSampleTest, ExportWritesThePdfFirstAndEveryPictureLastAsStored) {
     ASSERT_GE(paths.size(), 3u);
     EXPECT_EQ(paths.front(), dir / "out" / "sample.pdf");
     EXPECT_EQ(read_file(paths.front()).substr(0, 5), "%PDF-");
+    EXPECT_EQ(paths[1], dir / "out" / "sample.rtf");
+    EXPECT_EQ(read_file(paths[1]).substr(0, 6), "{\\rtf1");
     EXPECT_EQ(paths[paths.size() - 2], dir / "out" / "sample-img01.png");
     EXPECT_EQ(paths.back(), dir / "out" / "sample-img02.jpg");
     const auto png = testsupport::sample_png();
@@ -111,11 +113,14 @@ TEST_F(NativeSampleTest, PreviewWritesOnlyThePictures) {
 
 TEST_F(NativeSampleTest, TakenNamesGetNumberedAlternativesAndNothingIsReplaced) {
     write_file(dir / "out" / "sample.pdf", std::string("earlier pdf"));
+    write_file(dir / "out" / "sample.rtf", std::string("earlier rtf"));
     write_file(dir / "out" / "sample-img01.png", std::string("earlier picture"));
     const auto outcome = recover(false, false);
     ASSERT_TRUE(outcome) << error_text(outcome.error());
     EXPECT_EQ(outcome->export_paths.front(), dir / "out" / "sample (2).pdf");
+    EXPECT_EQ(outcome->export_paths[1], dir / "out" / "sample (2).rtf");
     EXPECT_EQ(outcome->export_paths[outcome->export_paths.size() - 2], dir / "out" / "sample-img01 (2).png");
+    EXPECT_EQ(read_file(dir / "out" / "sample.rtf"), "earlier rtf");
     EXPECT_EQ(read_file(dir / "out" / "sample.pdf"), "earlier pdf");
     EXPECT_EQ(read_file(dir / "out" / "sample-img01.png"), "earlier picture");
 }
