@@ -10,12 +10,9 @@
 #include "lib/run/fixture_texts.h"
 #include "lib/run/run_internal.h"
 
-#if __has_include("lib/fixture/fixture.h")
-#include "lib/fixture/fixture.h"
-#define TW_HAS_FIXTURE_PARSER 1
-#else
+// The parser joins here once its module is complete: include "lib/fixture/fixture.h", add lib_fixture to
+// this module's DEPS and set TW_HAS_FIXTURE_PARSER to 1.
 #define TW_HAS_FIXTURE_PARSER 0
-#endif
 
 namespace tw {
 
