@@ -33,13 +33,13 @@ std::expected<FileOutcome, EngineError> recover_file(const std::filesystem::path
 
     auto read = run_detail::read_capped(path, kInputCapBytes);
     if (!read) return std::unexpected(std::move(read.error()));
-    const std::vector<std::uint8_t> data = std::move(*read);
+    const run_detail::InputBuffer data = std::move(*read);
     if (data.size() > kInputCapBytes) return std::unexpected(EngineError::failed(std::string(run_texts::kOverCap)));
 
     const std::string stem = export_stem(path);
     if (data.size() < kMinimumLength) return std::unexpected(EngineError::failed(std::string(run_texts::kTooShort)));
 
-    const Bytes bytes(data);
+    const Bytes bytes(data.data(), data.size());
     if (std::equal(kCompoundFileSignature.begin(), kCompoundFileSignature.end(), bytes.begin())) {
         return recover_native(stem, export_dir, extract_text, preview, bytes);
     }

@@ -6,9 +6,12 @@
 #include <expected>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/error/engine_error.h"
@@ -53,9 +56,31 @@ FileSnapshot take_snapshot(const std::filesystem::path& path);
 // creation time differs.
 bool source_modified(const FileSnapshot& before, const FileSnapshot& after);
 
+// Leaves new elements uninitialised on resize, so a read buffer is not zero-filled before the file overwrites it.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using InputBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // Reads a regular file from the start until end of file or until cap + 1 bytes are held. Opening never blocks
 // (a FIFO swapped in is refused, not waited on).
-std::expected<std::vector<std::uint8_t>, EngineError> read_capped(const std::filesystem::path& path,
+std::expected<InputBuffer, EngineError> read_capped(const std::filesystem::path& path,
                                                                   std::uint64_t cap);
 
 // The report path with its extension replaced by "partial-<pid>" (or ".partial-<pid>" appended without one).

@@ -90,7 +90,7 @@ bool source_modified(const FileSnapshot& before, const FileSnapshot& after) {
     return a.created && b.created && *a.created != *b.created;
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> read_capped(const std::filesystem::path& path,
+std::expected<InputBuffer, EngineError> read_capped(const std::filesystem::path& path,
                                                                   std::uint64_t cap) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::unexpected(EngineError::io(path, errno));
@@ -110,7 +110,7 @@ std::expected<std::vector<std::uint8_t>, EngineError> read_capped(const std::fil
     // the end of file show without a second allocation.
     const std::uint64_t limit = cap + 1;
     const std::uint64_t hint = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) + 1 : 64 * 1024;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min(hint, limit)));
+    InputBuffer data(static_cast<std::size_t>(std::min(hint, limit)));
     std::size_t held = 0;
     for (;;) {
         if (held == data.size()) {
