@@ -1,18 +1,14 @@
 // The synthetic fixture path: parse, write the placeholder PDF, the RTF and (on request) the plain text, and
-// report the fixed notes. The fixture's parser and its two text flows live in their own module; until that
-// module is part of the build a fixture is reported as failed rather than guessed at.
+// report the fixed notes. The fixture's parser and its two text flows live in their own module.
 
 #include "lib/run/fixture_path.h"
 
 #include "lib/export/export.h"
+#include "lib/fixture/fixture.h"
 #include "lib/placeholder/placeholder_pdf.h"
 #include "lib/run/fixture_outcome.h"
 #include "lib/run/fixture_texts.h"
 #include "lib/run/run_internal.h"
-
-// The parser joins here once its module is complete: include "lib/fixture/fixture.h", add lib_fixture to
-// this module's DEPS and set TW_HAS_FIXTURE_PARSER to 1.
-#define TW_HAS_FIXTURE_PARSER 0
 
 namespace tw {
 
@@ -56,8 +52,6 @@ std::string fixture_placeholder_line(const FixtureCounts& counts) {
                                                        decimal(counts.text_frames), decimal(counts.shapes)});
 }
 
-#if TW_HAS_FIXTURE_PARSER
-
 std::expected<FileOutcome, EngineError> recover_fixture(std::string_view stem, const std::filesystem::path& export_dir,
                                                         bool extract_text, bool preview, Bytes data) {
     auto parsed = parse_fixture(data);
@@ -94,14 +88,5 @@ std::expected<FileOutcome, EngineError> recover_fixture(std::string_view stem, c
     }
     return outcome;
 }
-
-#else
-
-std::expected<FileOutcome, EngineError> recover_fixture(std::string_view, const std::filesystem::path&, bool, bool,
-                                                        Bytes) {
-    return std::unexpected(EngineError::failed("synthetic fixture files are not supported by this build"));
-}
-
-#endif
 
 }  // namespace tw

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "common/utf.h"
+#include "docx/docx.h"
+#include "lib/docx_blocks/docx_blocks.h"
 #include "lib/export/export.h"
 #include "lib/placeholder/placeholder_pdf.h"
 #include "lib/rtf/rtf.h"
@@ -112,8 +114,12 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
             const std::string rtf = native_rtf(publication, version);
             if (auto ok = write(base + ".rtf", text_bytes(rtf)); !ok) return std::unexpected(std::move(ok.error()));
         }
-        // The DOCX and the plain-text flow (only with extract_text) are written here, in that order, once their
-        // builders are part of the engine.
+        {
+            const DocxDocument docx = native_docx_blocks(publication, version);
+            const std::vector<std::uint8_t> package = write_docx(docx.title, docx.blocks);
+            if (auto ok = write(base + ".docx", package); !ok) return std::unexpected(std::move(ok.error()));
+        }
+        // The plain-text flow (only with extract_text) is written here once its builder is part of the engine.
     }
 
     std::uint64_t k = 0;

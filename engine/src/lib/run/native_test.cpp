@@ -85,6 +85,8 @@ TEST_F(NativeSampleTest, ExportWritesThePdfFirstAndEveryPictureLastAsStored) {
     EXPECT_EQ(read_file(paths.front()).substr(0, 5), "%PDF-");
     EXPECT_EQ(paths[1], dir / "out" / "sample.rtf");
     EXPECT_EQ(read_file(paths[1]).substr(0, 6), "{\\rtf1");
+    EXPECT_EQ(paths[2], dir / "out" / "sample.docx");
+    EXPECT_EQ(read_file(paths[2]).substr(0, 2), "PK");
     EXPECT_EQ(paths[paths.size() - 2], dir / "out" / "sample-img01.png");
     EXPECT_EQ(paths.back(), dir / "out" / "sample-img02.jpg");
     const auto png = testsupport::sample_png();

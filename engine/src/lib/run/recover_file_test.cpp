@@ -124,6 +124,64 @@ TEST_F(RecoverFileTest, PipeOrFolderIsRefusedWithoutWaiting) {
     }
 }
 
+constexpr std::string_view kFixture =
+    "TARNWICK_SYNTHETIC_V1\n"
+    "pub_version: 9\n"
+    "pages: 2\n"
+    "page 210 297\n"
+    "textframe 10 10 100 20 Spring   fair\n"
+    "rect 0 0 5 5\n"
+    "page 148 210.5\n"
+    "textframe 1 2 3 4 Back page\n";
+
+TEST_F(RecoverFileTest, FixtureExportWritesPdfRtfThenTextWithoutReplacingAnything) {
+    write_file(dir / "in" / "fair.pub", std::string(kFixture));
+    write_file(dir / "out" / "fair.pdf", std::string("earlier"));
+    const auto outcome = recover_file(dir / "in" / "fair.pub", dir / "out", true, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    const std::vector<std::filesystem::path> expected = {dir / "out" / "fair (2).pdf", dir / "out" / "fair.rtf",
+                                                         dir / "out" / "fair.txt"};
+    EXPECT_EQ(outcome->export_paths, expected);
+    EXPECT_EQ(run_test::read_file(dir / "out" / "fair.pdf"), "earlier");
+    EXPECT_EQ(run_test::read_file(expected[0]).substr(0, 5), "%PDF-");
+    EXPECT_EQ(run_test::read_file(expected[1]).substr(0, 44), "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\n");
+    EXPECT_EQ(run_test::read_file(expected[2]).substr(0, 29), "--- page 1 (210 x 297 mm) ---");
+    EXPECT_EQ(outcome->pages_recovered, 2u);
+    EXPECT_EQ(outcome->text_frames_recovered, 2u);
+    EXPECT_EQ(outcome->integrity_notes[5],
+              "1 decorative shape(s) present; no embedded raster images were present in this synthetic fixture.");
+}
+
+TEST_F(RecoverFileTest, FixturePreviewWritesNothingAndReadsTheSame) {
+    write_file(dir / "in" / "fair.pub", std::string(kFixture));
+    const auto preview = recover_file(dir / "in" / "fair.pub", dir / "out", false, true);
+    ASSERT_TRUE(preview) << error_text(preview.error());
+    EXPECT_TRUE(preview->export_paths.empty());
+    EXPECT_EQ(preview->integrity_notes.size(), 6u);
+    EXPECT_EQ(preview->limitations.size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+
+    const auto exported = recover_file(dir / "in" / "fair.pub", dir / "out", false, false);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->integrity_notes, preview->integrity_notes);
+    EXPECT_EQ(exported->export_paths.size(), 2u) << "no plain text without the flag";
+}
+
+TEST_F(RecoverFileTest, FixtureStemThatIsNotUtf8FallsBackAndParseErrorsPassThrough) {
+    write_file(dir / "in" / "bad\xFF.pub", std::string(kFixture));
+    const auto outcome = recover_file(dir / "in" / "bad\xFF.pub", dir / "out", false, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    EXPECT_EQ(outcome->export_paths.front(), dir / "out" / "recovered.pdf");
+
+    write_file(dir / "in" / "old.pub", std::string("TARNWICK_SYNTHETIC_V1\npub_version: 5\npages: 1\npage 1 1\n"));
+    const auto old = recover_file(dir / "in" / "old.pub", dir / "out", false, false);
+    ASSERT_FALSE(old);
+    EXPECT_EQ(old.error().kind, EngineErrorKind::Unsupported);
+    EXPECT_EQ(error_text(old.error()),
+              "Publisher format version 5 is out of scope (supported: v6\xE2\x80\x93" "19, i.e. Publisher "
+              "2000\xE2\x80\x93" "2019)");
+}
+
 TEST(FixtureOutcome, SameTextsInPreviewAndExportWithTheTextFlag) {
     FixtureCounts counts;
     counts.version = 9;
