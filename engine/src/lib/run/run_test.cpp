@@ -11,7 +11,9 @@
 
 #include "lib/run/run_internal.h"
 #include "lib/run/run_test_support.h"
+#include "mspub/publication/publication.h"
 #include "sha256/sha256.h"
+#include "testsupport/pub_writer/pub_writer.h"
 
 namespace tw {
 namespace {
@@ -181,6 +183,27 @@ TEST_F(RunTest, ReportOrExportFolderOnAnInputFileIsRefusedBeforeAnythingIsWritte
     beside.report = dir / "in" / "report.json";
     ASSERT_TRUE(run_recovery(beside));
     EXPECT_EQ(read_file(dir / "in" / "doc.pub"), original);
+}
+
+// The third export cannot be written (its temporary name is taken by a folder): the file is "failed", lists no
+// export, and the two exports written before stay on disk.
+TEST_F(RunTest, ExportFailureMidwayFailsTheFileAndKeepsEarlierExports) {
+    const std::vector<std::uint8_t> sample = testsupport::build_sample_pub();
+    if (!parse_publisher_file(sample)) GTEST_SKIP() << "the whole-document parse is not joined up yet";
+    write_file(dir / "in" / "sample.pub", sample);
+    const RunArgs args = args_for(dir / "in");
+    const std::string blocker = "sample.docx.partial-" + std::to_string(::getpid());
+    std::filesystem::create_directories(args.export_dir / blocker);
+
+    const auto summary = run_recovery(args);
+    ASSERT_TRUE(summary) << error_text(summary.error());
+    EXPECT_EQ(*summary, (RunSummary{1, 0, 1, 0}));
+    const auto entries = report_entries(read_file(args.report));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at("status"), "\"failed\"");
+    EXPECT_EQ(entries[0].at("export_paths"), "[]");
+    EXPECT_EQ(entries[0].at("error"), quoted((args.export_dir / blocker).string() + ": File exists (os error 17)"));
+    EXPECT_EQ(folder_names(args.export_dir), (std::vector<std::string>{blocker, "sample.pdf", "sample.rtf"}));
 }
 
 TEST_F(RunTest, ExportFolderThatCannotBeMadeIsAnIoErrorNamingIt) {
