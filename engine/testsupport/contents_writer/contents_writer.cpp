@@ -177,7 +177,8 @@ std::uint64_t ContentsWriter::trailer_position() const { return kContentsHeaderS
 std::vector<std::uint8_t> ContentsWriter::build() const {
     std::vector<std::uint8_t> out;
     out.reserve(trailer_position() + leading_.size() + list_children_.size() + trailing_.size() + 6);
-    out.insert(out.end(), {0xE8, 0xAC, marker_, 0x00, 0xE8, 0x03, 0x05, 0x01, 0, 0, 0, 0});
+    const std::uint8_t head[] = {0xE8, 0xAC, marker_, 0x00, 0xE8, 0x03, 0x05, 0x01, 0, 0, 0, 0};
+    for (const std::uint8_t b : head) out.push_back(b);
     append_u16(out, format_version_);
     out.resize(kContentsHeaderSize, 0);
     put_u32(out, kTrailerPointerOffset, static_cast<std::uint32_t>(trailer_position() - 4));

@@ -116,12 +116,13 @@ void place_layout_items(ParsedPublication& publication, Bytes contents, const st
 }
 
 std::string shape_ids_cut_warning(std::uint64_t cap) {
-    std::string text(layout_texts::kShapeIdsCut);
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, cap);
-    (void)ec;
-    const auto slot = text.find("{}");
-    if (slot != std::string::npos) text.replace(slot, 2, digits, static_cast<std::size_t>(end - digits));
+    // Built by appending the pieces around the placeholder; g++ 12 at -O3 misreads an in-place replace here.
+    const std::string_view pattern(layout_texts::kShapeIdsCut);
+    const auto slot = pattern.find("{}");
+    if (slot == std::string_view::npos) return std::string(pattern);
+    std::string text(pattern.substr(0, slot));
+    text += std::to_string(cap);
+    text += pattern.substr(slot + 2);
     return text;
 }
 
