@@ -322,8 +322,8 @@ TEST(DocxReaders, PythonDocxReadsBackParagraphsAndRunFormatting) {
         "P -\nR 0 0 0 - - - " + hex_of("\n") + "\n" +
         "P -\n" +
         "P center\n"
-        "R 1 0 0 Arial 24 FF0000 " + hex_of("Bold red ") + "\n" +
-        "R 0 1 1 Times & Co 21 - " + hex_of("italic\tunderlined ") + "\n" +
+        "R 1 0 0 " + hex_of("Arial") + " 24 FF0000 " + hex_of("Bold red ") + "\n" +
+        "R 0 1 1 " + hex_of("Times & Co") + " 21 - " + hex_of("italic\tunderlined ") + "\n" +
         "R 0 0 0 - - 0A00FF " + hex_of("emoji \U0001F600 and gone") + "\n" +
         "P right\nR 0 0 0 - - - " + hex_of("right") + "\n" +
         "P both\nR 0 0 0 - - - " + hex_of("both") + "\n" +

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -123,23 +124,26 @@ inline std::vector<std::string> text_lines(std::string text) {
     return lines;
 }
 
-// A python-docx reading of a .docx: one line per paragraph, "P <alignment>", then one line per run,
+// A python-docx reading of a .docx: one line per paragraph, "P <alignment>" (its justification value, with
+// start and end read as left and right), then one line per run,
 // "R <bold> <italic> <underline> <font> <size> <colour> <text>", where flags are 0 or 1, absent values "-",
-// the size in half-points, and the text as hex of its UTF-8 bytes (so tabs and line breaks survive).
+// the size in half-points, and the font and text as hex of their UTF-8 bytes (so blanks, tabs and line breaks
+// survive); a last line "T <title>", the title in hex.
 inline constexpr std::string_view kDocxReadbackScript = R"PY(
 import sys, docx
-from docx.enum.text import WD_ALIGN_PARAGRAPH as A
-names = {A.LEFT: "left", A.CENTER: "center", A.RIGHT: "right", A.JUSTIFY: "both"}
+names = {"left": "left", "start": "left", "center": "center", "right": "right", "end": "right", "both": "both"}
 d = docx.Document(sys.argv[1])
 out = []
 for p in d.paragraphs:
-    out.append("P " + (names.get(p.alignment, "?") if p.alignment is not None else "-"))
+    jc = p._p.xpath("./w:pPr/w:jc/@w:val")
+    out.append("P " + (names.get(jc[0], jc[0]) if jc else "-"))
     for r in p.runs:
         f = r.font
         size = str(int(round(f.size.pt * 2))) if f.size is not None else "-"
         colour = str(f.color.rgb) if f.color is not None and f.color.type is not None else "-"
         flag = lambda v: "1" if v else "0"
-        out.append(" ".join(["R", flag(r.bold), flag(r.italic), flag(r.underline), f.name or "-", size, colour,
+        out.append(" ".join(["R", flag(r.bold), flag(r.italic), flag(r.underline),
+                             (f.name or "").encode("utf-8").hex() or "-", size, colour,
                              r.text.encode("utf-8").hex() or "-"]))
 title = d.core_properties.title or ""
 out.append("T " + (title.encode("utf-8").hex() or "-"))
@@ -165,6 +169,81 @@ inline std::optional<CommandResult> python_docx_readback(const std::filesystem::
     const auto script = work_dir / "readback.py";
     write_file(script, kDocxReadbackScript);
     return run_command(*python + " " + shell_quote(script.string()) + " " + shell_quote(docx_path.string()));
+}
+
+inline std::string from_hex(std::string_view hex) {
+    std::string out;
+    if (hex == "-") return out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return out;
+}
+
+struct ReadRun {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::string font;    // empty when absent
+    std::string size;    // half-points, "-" when absent
+    std::string colour;  // RRGGBB, "-" when absent
+    std::string text;
+};
+
+struct ReadParagraph {
+    std::string alignment;  // "-" when absent
+    std::vector<ReadRun> runs;
+
+    std::string text() const {
+        std::string all;
+        for (const ReadRun& run : runs) all += run.text;
+        return all;
+    }
+};
+
+// The paragraphs of a readback output.
+inline std::vector<ReadParagraph> parse_readback(const std::string& output) {
+    std::vector<ReadParagraph> paragraphs;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "P") {
+            paragraphs.emplace_back();
+            fields >> paragraphs.back().alignment;
+        } else if (kind == "R" && !paragraphs.empty()) {
+            ReadRun run;
+            std::string bold, italic, underline, font, text;
+            fields >> bold >> italic >> underline >> font >> run.size >> run.colour >> text;
+            run.bold = bold == "1";
+            run.italic = italic == "1";
+            run.underline = underline == "1";
+            run.font = from_hex(font);
+            run.text = from_hex(text);
+            paragraphs.back().runs.push_back(std::move(run));
+        }
+    }
+    return paragraphs;
+}
+
+// True when the RTF is pure ASCII and its braces, less the escaped ones, pair up.
+inline ::testing::AssertionResult rtf_is_ascii_and_balanced(std::string_view rtf) {
+    long depth = 0;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(rtf[i]);
+        if (byte >= 0x80) return ::testing::AssertionFailure() << "non-ASCII byte at " << i;
+        if (rtf[i] == '\\') {
+            ++i;  // an escaped character or the first letter of a control word
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}') {
+            if (--depth < 0) return ::testing::AssertionFailure() << "unopened brace at " << i;
+        }
+    }
+    if (depth != 0) return ::testing::AssertionFailure() << depth << " group(s) left open";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace tw::test_tools
