@@ -31,29 +31,6 @@ std::optional<DocxAlignment> docx_alignment(std::uint8_t alignment) {
     }
 }
 
-template <typename Number>
-void append_number(std::string& out, Number value, int base = 10) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
-    for (char* p = buffer; p != result.ptr; ++p) {
-        if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    }
-    out.append(buffer, result.ptr);
-}
-
-std::string story_heading(std::size_t number, std::size_t count, const std::optional<std::uint32_t>& id) {
-    std::string heading = "Story ";
-    append_number(heading, number);
-    heading += " of ";
-    append_number(heading, count);
-    if (id) {
-        heading += " (id 0x";
-        append_number(heading, *id, 16);
-        heading += ")";
-    }
-    return heading;
-}
-
 DocxRun docx_run(const TextRun& run, std::string text) {
     DocxRun out;
     out.text = std::move(text);

@@ -118,19 +118,6 @@ void append_heading(std::string& out, std::string_view start, std::string_view t
     out += kHeadingEnd;
 }
 
-std::string story_heading(std::size_t number, std::size_t count, const std::optional<std::uint32_t>& id) {
-    std::string heading = "Story ";
-    append_number(heading, number);
-    heading += " of ";
-    append_number(heading, count);
-    if (id) {
-        heading += " (id 0x";
-        append_number(heading, *id, 16);
-        heading += ")";
-    }
-    return heading;
-}
-
 void append_opening_controls(std::string& out, const TextRun& run, const Tables& tables) {
     if (run.bold) out += "\\b ";
     if (run.italic) out += "\\i ";

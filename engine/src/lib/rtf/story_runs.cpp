@@ -1,6 +1,7 @@
 #include "lib/rtf/story_runs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <span>
 
@@ -24,6 +25,19 @@ StoryRunTexts slice_story_runs(const Story& story) {
     }
     if (cursor < all.size()) result.remainder = utf16_to_utf8(all.subspan(cursor));
     return result;
+}
+
+std::string story_heading(std::size_t number, std::size_t count, const std::optional<std::uint32_t>& id) {
+    std::string heading = "Story " + std::to_string(number) + " of " + std::to_string(count);
+    if (id) {
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *id, 16).ptr;
+        std::transform(digits, end, digits, [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+        heading += " (id 0x";
+        heading.append(digits, end);
+        heading += ")";
+    }
+    return heading;
 }
 
 }  // namespace tw

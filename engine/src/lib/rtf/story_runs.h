@@ -3,6 +3,9 @@
 // the text is cut at its end. Whatever the runs leave uncovered at the end of the text (a truncated run table)
 // is the remainder, which the writers keep as unstyled text rather than lose it.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +20,9 @@ struct StoryRunTexts {
 
 // Unpaired surrogates in the covered units become U+FFFD.
 StoryRunTexts slice_story_runs(const Story& story);
+
+// "Story {number} of {count}", then " (id 0x{id})" in upper-case hexadecimal when the story has an id: the
+// heading the RTF and the DOCX give every story.
+std::string story_heading(std::size_t number, std::size_t count, const std::optional<std::uint32_t>& id);
 
 }  // namespace tw
