@@ -4,6 +4,7 @@
 
 #include "lib/run/native.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,8 +13,9 @@
 #include "lib/docx_blocks/docx_blocks.h"
 #include "lib/export/export.h"
 #include "lib/placeholder/placeholder_pdf.h"
+#include "lib/notes/notes.h"
+#include "lib/plaintext/plaintext.h"
 #include "lib/rtf/rtf.h"
-#include "lib/run/native_notes.h"
 #include "lib/run/run_internal.h"
 #include "lib/run/run_texts.h"
 #include "mspub/publication/publication.h"
@@ -90,7 +92,12 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
         return std::unexpected(EngineError::unsupported(fill_text(run_texts::kNothingReadable, {version})));
     }
 
+    // Rebuilding the pages is not part of this release, so there is no page layout: the PDF is the one-page
+    // summary, pages_recovered stays absent, and the notes and the plain text say that no page was rebuilt.
+    const std::optional<LayoutSummary> layout;
+
     FileOutcome outcome;
+    if (layout) outcome.pages_recovered = layout->pages;
     outcome.format = std::string(version);
     outcome.text_frames_recovered = publication.stories.size();
     outcome.images_recovered = publication.pictures.size();
@@ -104,8 +111,6 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
     const std::string base(stem);
 
     if (!preview) {
-        // The page layout is not assembled yet, so the PDF is always the one-page summary; pages_recovered
-        // stays absent until a layout is rebuilt.
         {
             const std::vector<std::uint8_t> pdf = build_placeholder_pdf(native_placeholder_line(publication));
             if (auto ok = write(base + ".pdf", pdf); !ok) return std::unexpected(std::move(ok.error()));
@@ -119,7 +124,10 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
             const std::vector<std::uint8_t> package = write_docx(docx.title, docx.blocks);
             if (auto ok = write(base + ".docx", package); !ok) return std::unexpected(std::move(ok.error()));
         }
-        // The plain-text flow (only with extract_text) is written here once its builder is part of the engine.
+        if (extract_text) {
+            const std::string text = extract_text_flow(publication, layout);
+            if (auto ok = write(base + ".txt", text_bytes(text)); !ok) return std::unexpected(std::move(ok.error()));
+        }
     }
 
     std::uint64_t k = 0;
@@ -130,8 +138,8 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
         }
     }
 
-    outcome.integrity_notes = native_integrity_notes(publication, extract_text, preview);
-    outcome.limitations = native_limitations(publication);
+    outcome.integrity_notes = native_integrity_notes(publication, layout, extract_text, preview);
+    outcome.limitations = native_limitations(publication, layout);
     return outcome;
 }
 

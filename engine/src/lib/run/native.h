@@ -2,13 +2,16 @@
 // Recovery of a genuine Publisher document already in memory: parse it, refuse it when nothing at all could be
 // read, write its exports and say what was found.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "common/byte_reader.h"
 #include "lib/error/engine_error.h"
 #include "lib/run/recover_file.h"
+#include "mspub/model/model.h"
 
 namespace tw {
 
@@ -16,5 +19,16 @@ namespace tw {
 // is computed the same way in both modes.
 std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, const std::filesystem::path& export_dir,
                                                        bool extract_text, bool preview, Bytes data);
+
+// The steps of the native path that its tests reach into.
+
+// At least one story with a character that is not white space, or any picture or picture failure.
+bool is_readable_publication(const ParsedPublication& publication);
+
+// "{stem}-img{k:02}.{extension}".
+std::string picture_file_name(std::string_view stem, std::uint64_t k, PictureKind kind);
+
+// The line of the one-page summary PDF written when no page could be rebuilt.
+std::string native_placeholder_line(const ParsedPublication& publication);
 
 }  // namespace tw

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/run/native_notes.h"
 #include "lib/run/recover_file.h"
 #include "lib/run/run_test_support.h"
 #include "mspub/publication/publication.h"
