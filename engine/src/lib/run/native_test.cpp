@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/notes/notes.h"
+#include "lib/plaintext/plaintext.h"
 #include "lib/run/recover_file.h"
 #include "lib/run/run_test_support.h"
 #include "mspub/publication/publication.h"
@@ -100,6 +102,36 @@ TEST_F(NativeSampleTest, ExportWritesThePdfFirstAndEveryPictureLastAsStored) {
               "Microsoft Publisher 2002\xE2\x80\x93" "2019 document parsed natively (in-house OLE2/CFB + Quill + "
               "Escher reader).");
     EXPECT_EQ(outcome->integrity_notes.back(), "Pass --extract-text to also emit a plain-text flow.");
+}
+
+TEST_F(NativeSampleTest, ExportWithExtractTextWritesThePlainTextAfterTheDocxAndBeforeThePictures) {
+    const auto outcome = recover(true, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    const std::filesystem::path out = dir / "out";
+    const std::vector<std::filesystem::path> expected = {out / "sample.pdf",       out / "sample.rtf",
+                                                         out / "sample.docx",      out / "sample.txt",
+                                                         out / "sample-img01.png", out / "sample-img02.jpg"};
+    EXPECT_EQ(outcome->export_paths, expected);
+    EXPECT_EQ(folder_names(out).size(), expected.size());
+    EXPECT_EQ(outcome->pages_recovered, std::nullopt) << "no page is rebuilt, so the count is not determined";
+
+    // The text file, the notes and the limitations are those of the parsed document without a page layout.
+    const std::vector<std::uint8_t> sample = testsupport::build_sample_pub();
+    const auto parsed = parse_publisher_file(sample);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(read_file(out / "sample.txt"), extract_text_flow(*parsed, std::nullopt));
+    EXPECT_EQ(outcome->integrity_notes, native_integrity_notes(*parsed, std::nullopt, true, false));
+    EXPECT_EQ(outcome->limitations, native_limitations(*parsed, std::nullopt));
+    EXPECT_EQ(outcome->integrity_notes.back(), "Plain-text flow also extracted alongside the RTF.");
+}
+
+TEST_F(NativeSampleTest, TakenTextNameGetsANumberedAlternative) {
+    write_file(dir / "out" / "sample.txt", std::string("earlier text"));
+    const auto outcome = recover(true, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    ASSERT_GE(outcome->export_paths.size(), 4u);
+    EXPECT_EQ(outcome->export_paths[3], dir / "out" / "sample (2).txt");
+    EXPECT_EQ(read_file(dir / "out" / "sample.txt"), "earlier text");
 }
 
 TEST_F(NativeSampleTest, PreviewWritesOnlyThePictures) {
