@@ -38,10 +38,12 @@ std::optional<std::uint32_t> bmp_pixel_offset(Bytes dib) {
         const std::uint32_t entries = palette_entries(bit_count, 0);
         return static_cast<std::uint32_t>(kFileHeaderSize + header_size + 3 * entries);
     }
-    if (std::find(kInfoHeaderSizes.begin(), kInfoHeaderSizes.end(), header_size) == kInfoHeaderSizes.end()) {
-        return std::nullopt;
-    }
-    if (header_size > dib.size()) return std::nullopt;
+    // A header of a size no bitmap header has is still rebuilt, so its bytes are not lost: it is read as the
+    // 40-byte header it most likely is. A known header longer than what is left belongs to a cut record, whose
+    // shorter file is kept too; the fields read below all lie within the first 50 bytes.
+    const bool known_size =
+        std::find(kInfoHeaderSizes.begin(), kInfoHeaderSizes.end(), header_size) != kInfoHeaderSizes.end();
+    const std::uint32_t laid_out_size = known_size ? header_size : kInfoHeaderSize;
     const std::uint16_t bit_count = read_u16le(dib, 14).value_or(0);
     const std::uint32_t compression = read_u32le(dib, 16).value_or(0);
     const std::uint32_t colours_used = read_u32le(dib, 32).value_or(0);
@@ -49,7 +51,7 @@ std::optional<std::uint32_t> bmp_pixel_offset(Bytes dib) {
     if (header_size == kInfoHeaderSize && compression == kBitfields) masks = 12;
     if (header_size == kInfoHeaderSize && compression == kAlphaBitfields) masks = 16;
     // At most 14 + 124 + 16 + 1024: no overflow.
-    return static_cast<std::uint32_t>(kFileHeaderSize + header_size + masks +
+    return static_cast<std::uint32_t>(kFileHeaderSize + laid_out_size + masks +
                                       4 * palette_entries(bit_count, colours_used));
 }
 

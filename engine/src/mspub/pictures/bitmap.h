@@ -9,8 +9,8 @@
 
 namespace tw {
 
-// Where the pixels start in the rebuilt file (14-byte file header included), read off the bitmap's own header;
-// nothing when that header is too short or of a size no bitmap header has.
+// Where the pixels start in the rebuilt file (14-byte file header included), read off the bitmap's own header
+// (a header of unknown size is taken for the 40-byte one); nothing when the bitmap is shorter than 50 bytes.
 std::optional<std::uint32_t> bmp_pixel_offset(Bytes dib);
 
 // "BM", file size, reserved, pixel offset, then the bitmap bytes unchanged; nothing when bmp_pixel_offset has none.

@@ -92,11 +92,6 @@ ByteVec dib_with_header_size(std::uint32_t header_size, std::size_t total) {
 const BadBitmapCase kBadBitmapCases[] = {
     {"empty", {}},
     {"49_bytes", ts::make_dib({.header_size = 40, .width = 1, .height = 1, .bit_count = 24}).bytes},
-    {"header_size_0", dib_with_header_size(0, 200)},
-    {"header_size_41", dib_with_header_size(41, 200)},
-    {"header_size_16", dib_with_header_size(16, 200)},
-    {"header_size_huge", dib_with_header_size(0xFFFFFFFF, 200)},
-    {"v5_header_longer_than_the_bitmap", dib_with_header_size(124, 100)},
 };
 
 class BadBitmapRecords : public ::testing::TestWithParam<BadBitmapCase> {};
@@ -112,6 +107,63 @@ TEST_P(BadBitmapRecords, FailWithTheBitmapReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, BadBitmapRecords, ::testing::ValuesIn(kBadBitmapCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fifty bytes are all a bitmap needs to be rebuilt: a header of a size no bitmap header has, or one longer than
+// the bytes that are left, still yields a file with every byte kept. An unknown header is read as the 40-byte
+// layout (bit count at 14, colour count at 32), the pixels after it and the palette.
+struct OddHeaderCase {
+    const char* name;
+    ByteVec dib;
+    std::uint32_t expected_offset;
+};
+
+ByteVec odd_header(std::uint32_t header_size, std::size_t total, std::uint16_t bit_count,
+                   std::uint32_t colours_used) {
+    ByteVec dib = dib_with_header_size(header_size, total);
+    dib[14] = static_cast<std::uint8_t>(bit_count);
+    dib[15] = static_cast<std::uint8_t>(bit_count >> 8);
+    dib[16] = dib[17] = dib[18] = dib[19] = 0;
+    for (int i = 0; i < 4; ++i) dib[32 + i] = static_cast<std::uint8_t>(colours_used >> (8 * i));
+    return dib;
+}
+
+ByteVec cut(ByteVec dib, std::size_t size) {
+    dib.resize(size);
+    return dib;
+}
+
+const OddHeaderCase kOddHeaderCases[] = {
+    {"header_size_0_24bit", odd_header(0, 200, 24, 0), 54},
+    {"header_size_41_8bit", odd_header(41, 200, 8, 0), 54 + 1024},
+    {"header_size_16_4bit_16_colours", odd_header(16, 200, 4, 16), 54 + 64},
+    {"header_size_huge_24bit", odd_header(0xFFFFFFFF, 200, 24, 0), 54},
+    {"v5_header_longer_than_the_bitmap",
+     cut(ts::make_dib({.header_size = 124, .bit_count = 24}).bytes, 100), 138},
+    {"v2_header_cut_at_fifty_bytes",
+     cut(ts::make_dib({.header_size = 52, .bit_count = 16, .compression = 3}).bytes, 50), 66},
+};
+
+class OddHeaderBitmaps : public ::testing::TestWithParam<OddHeaderCase> {};
+
+TEST_P(OddHeaderBitmaps, AreStillRebuiltWithEveryByte) {
+    const OddHeaderCase& c = GetParam();
+    ts::DelayStreamWriter writer;
+    writer.image(ts::kBlipDib, 0x7A8, c.dib);
+    const Outcome out = extract(writer.data());
+    EXPECT_TRUE(out.extraction.failures.empty());
+    EXPECT_TRUE(out.warnings.empty());
+    ASSERT_EQ(out.extraction.pictures.size(), 1u);
+    const EmbeddedPicture& picture = out.extraction.pictures[0];
+    EXPECT_EQ(picture.kind, PictureKind::Bmp);
+    const Bytes file = picture.data;
+    ASSERT_EQ(file.size(), 14 + c.dib.size());
+    EXPECT_EQ(read_u32le(file, 2), file.size());
+    EXPECT_EQ(read_u32le(file, 10), c.expected_offset);
+    EXPECT_TRUE(std::equal(c.dib.begin(), c.dib.end(), file.begin() + 14));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, OddHeaderBitmaps, ::testing::ValuesIn(kOddHeaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapRebuild, FiftyBytesAreEnough) {
