@@ -112,7 +112,11 @@ TEST(ParsePublisherFile, DrawingWarningFollowsPlacementWarnings) {
     const auto pub = parse_publisher_file(testsupport::build_pub(s));
     ASSERT_TRUE(pub.has_value());
     EXPECT_EQ(pub->shape_item_count, 1u);
-    ASSERT_GE(pub->warnings.size(), 1u);
+    ASSERT_GE(pub->warnings.size(), 2u);
+    EXPECT_FALSE(pub->page_width_emu.has_value());
+    EXPECT_EQ(pub->warnings[pub->warnings.size() - 2],
+              "Shape frame rectangles were decoded, but the document's page size was not, so they could not be "
+              "converted to page positions; shapes are listed rather than placed.");
     EXPECT_EQ(pub->warnings.back(),
               "The drawing stream carried no decodable frame rectangles for this file; shapes are listed rather than "
               "positioned.");
