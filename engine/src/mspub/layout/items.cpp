@@ -74,6 +74,12 @@ ItemChunk read_item_chunk(Bytes contents, std::uint64_t offset, bool want_shape_
     return item;
 }
 
+std::optional<std::uint32_t> read_item_chunk_shape_id(Bytes contents, std::uint64_t offset, ChunkWalkBudget& budget) {
+    const std::optional<ChunkSpan> chunk = chunk_span(contents, offset);
+    if (!chunk) return std::nullopt;
+    return read_item_shape_id(contents, *chunk, budget);
+}
+
 PageSize read_document_chunk(Bytes contents, std::uint64_t offset) {
     PageSize size;
     const std::optional<ChunkSpan> chunk = chunk_span(contents, offset);

@@ -96,7 +96,8 @@ void place_layout_items(ParsedPublication& publication, Bytes contents, const st
                                              want_shape_id})
                         .first;
         } else if (want_shape_id && !found->second.shape_id_searched) {
-            found->second.chunk.shape_id = read_item_chunk(contents, reference.offset, true, budget).shape_id;
+            // The rectangle is already known; walking it again would spend the read budget twice on one chunk.
+            found->second.chunk.shape_id = read_item_chunk_shape_id(contents, reference.offset, budget);
             found->second.shape_id_searched = true;
         }
         const ItemChunk& chunk = found->second.chunk;

@@ -36,6 +36,8 @@ struct ItemChunk {
 };
 
 ItemChunk read_item_chunk(Bytes contents, std::uint64_t offset, bool want_shape_id, ChunkWalkBudget& budget);
+// Only the shape id (property 0x70) of the item chunk at `offset`, for a chunk whose rectangle is already known.
+std::optional<std::uint32_t> read_item_chunk_shape_id(Bytes contents, std::uint64_t offset, ChunkWalkBudget& budget);
 
 // The page size from the document chunk at `offset`; each of the two may be missing.
 struct PageSize {

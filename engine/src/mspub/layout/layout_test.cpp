@@ -545,5 +545,33 @@ TEST(PageChunks, OverlappingChunksExhaustTheReadBudgetNotTheMachine) {
     EXPECT_EQ(r.warnings, std::vector<std::string>{kReadsExhausted});
 }
 
+TEST(LayoutItems, AnItemChunkIsWalkedForItsRectangleOnlyOnce) {
+    // Seven overlapping item chunks inside one run of 2-byte blocks, each reaching past 65,536 blocks. Each is
+    // named twice, first with a shape id on the reference and then without, so the second reference needs the
+    // chunk's own shape id. Walking each chunk once for its rectangle and once for the shape id fits the read
+    // budget of this small stream; walking the rectangle again for the second reference would not.
+    std::vector<std::uint8_t> filler;
+    for (int i = 0; i < 70'000; ++i) {
+        filler.push_back(0x01);
+        filler.push_back(0xFF);
+    }
+    ContentsWriter w;
+    w.add_document_chunk(100, 100);
+    const std::uint32_t region = w.add_chunk(PropertyWriter().raw(filler));
+    for (std::uint32_t i = 0; i < 7; ++i) {
+        const std::uint32_t offset = region + 4 + i * 2;
+        w.add_reference({0x01, offset, {}, 100 + i});
+        w.add_reference({0x01, offset, {}, {}});
+    }
+    const std::vector<std::uint8_t> contents = w.build();
+    ASSERT_LT(contents.size(), 500'000u);  // the budget is its floor of 2^20 reads
+
+    const Parsed r = parse(contents);
+    ASSERT_EQ(r.publication.frames.size(), 14u);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_EQ(r.publication.frames[0], (PlacedFrame{{}, {}, 100, {}, FrameKind::TextFrame}));
+    EXPECT_EQ(r.publication.frames[1], (PlacedFrame{{}, {}, {}, {}, FrameKind::Shape}));
+}
+
 }  // namespace
 }  // namespace tw
