@@ -103,7 +103,7 @@ std::expected<std::filesystem::path, EngineError> write_export(const std::filesy
     if (!chosen) return std::unexpected(no_free_name(requested));
 
     const std::filesystem::path temporary = temporary_path(candidate_path(requested, *chosen));
-    if (auto written = write_new_file(temporary, content); !written) return std::unexpected(written.error());
+    if (auto written = write_temporary_file(temporary, content); !written) return std::unexpected(written.error());
     if (before_move) before_move(temporary, candidate_path(requested, *chosen));
 
     // The name chosen above may have been taken since; then the next free one is tried.
@@ -154,6 +154,15 @@ std::expected<void, EngineError> write_new_file(const std::filesystem::path& pat
 
 std::expected<std::filesystem::path, EngineError> write_export(const std::filesystem::path& requested, Bytes content) {
     return export_detail::write_export(requested, content, nullptr);
+}
+
+std::expected<void, EngineError> write_temporary_file(const std::filesystem::path& path, Bytes content) {
+    auto written = write_new_file(path, content);
+    if (!written && written.error().os_code == EEXIST) {
+        ::unlink(path.c_str());
+        written = write_new_file(path, content);
+    }
+    return written;
 }
 
 }  // namespace tw

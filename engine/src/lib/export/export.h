@@ -20,4 +20,9 @@ std::expected<std::filesystem::path, EngineError> write_export(const std::filesy
 // following a link) and writes content to it; a failed write removes the file again.
 std::expected<void, EngineError> write_new_file(const std::filesystem::path& path, Bytes content);
 
+// write_new_file for a temporary file named after this process ("... .partial-<pid>"). An entry of that name can
+// only be left by an earlier run that died with the same process id, so it is removed (unlink removes a link
+// itself, never its target) and the exclusive create is tried once more.
+std::expected<void, EngineError> write_temporary_file(const std::filesystem::path& path, Bytes content);
+
 }  // namespace tw

@@ -175,6 +175,28 @@ TEST_F(ExportFolder, TemporaryFileSitsBesideTheFinalNameUntilTheMove) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.pdf"}));
 }
 
+// A run killed mid-write leaves "<name>.partial-<pid>"; a later process with the same id must still export, and a
+// link left under that name is removed, never written through.
+TEST_F(ExportFolder, StaleTemporaryFileOfThisProcessIdIsReplacedNotFollowed) {
+    {
+        std::ofstream stale(dir_ / temporary_name("a.pdf"));
+        stale << "stale";
+    }
+    fs::create_symlink(dir_ / "target.txt", dir_ / temporary_name("b.pdf"));
+    {
+        std::ofstream target(dir_ / "target.txt");
+        target << "keep";
+    }
+    const auto a = write_export(dir_ / "a.pdf", as_bytes("fresh"));
+    ASSERT_TRUE(a.has_value()) << error_text(a.error());
+    EXPECT_EQ(read(dir_ / "a.pdf"), "fresh");
+    const auto b = write_export(dir_ / "b.pdf", as_bytes("new"));
+    ASSERT_TRUE(b.has_value()) << error_text(b.error());
+    EXPECT_EQ(read(dir_ / "b.pdf"), "new");
+    EXPECT_EQ(read(dir_ / "target.txt"), "keep");
+    EXPECT_EQ(names(), (std::set<std::string>{"a.pdf", "b.pdf", "target.txt"}));
+}
+
 // The name check itself counts a link that leads nowhere as taken (the move would refuse it anyway).
 TEST_F(ExportFolder, DanglingLinkIsTakenWhenTheNameIsChosen) {
     fs::create_symlink(dir_ / "nowhere", dir_ / "a.pdf");

@@ -130,13 +130,7 @@ std::expected<void, EngineError> write_report(const std::filesystem::path& repor
     }
     const std::filesystem::path temporary = run_detail::temporary_report_path(report);
     const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    auto written = write_new_file(temporary, bytes);
-    if (!written && written.error().os_code == EEXIST) {
-        // Left by an earlier run that died with this same process id: it is ours by name, so it goes (unlink
-        // removes a link itself, never its target) and the exclusive create is tried once more.
-        ::unlink(temporary.c_str());
-        written = write_new_file(temporary, bytes);
-    }
+    auto written = write_temporary_file(temporary, bytes);
     if (!written) return std::unexpected(std::move(written.error()));
     if (::rename(temporary.c_str(), report.c_str()) != 0) {
         const int error = errno;
