@@ -175,6 +175,7 @@ void append_run_story(std::string& out, const Story& story, const Tables& tables
             if (paragraph_has_text) out += kParagraphEnd;
             append_paragraph_start(out, run.alignment);
             current = run.alignment;
+            paragraph_has_text = false;
         }
         out.push_back('{');
         append_opening_controls(out, run, tables);

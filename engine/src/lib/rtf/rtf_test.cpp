@@ -156,6 +156,18 @@ TEST(NativeRtf, AlignmentChangesStartNewParagraphs) {
               "\\pard\\ql {a}\\par\n\\pard\\qc {\\par\nb}\\par\\pard\n");
 }
 
+TEST(NativeRtf, ARunThatPutsNoTextIntoItsNewParagraphLeavesNoBlankParagraph) {
+    // The centred run breaks after "a" but carries nothing (empty, or only controls); the right-aligned run that
+    // follows is the first to write into that paragraph, so it only sets its alignment.
+    for (const std::uint64_t centred_length : {0, 1}) {
+        SCOPED_TRACE(centred_length);
+        const std::string text = centred_length == 0 ? "ac" : "a\fc";
+        EXPECT_EQ(story_body(story_of(text, {aligned(1, kAlignLeft), aligned(centred_length, kAlignCentre),
+                                             aligned(1, kAlignRight)})),
+                  "\\pard\\ql {a}\\par\n\\pard\\qc {}\\pard\\qr {c}\\par\\pard\n");
+    }
+}
+
 TEST(NativeRtf, CarriageReturnsInsideARunSplitItAndOtherControlsGo) {
     TextRun run = run_of(11);
     run.bold = true;
