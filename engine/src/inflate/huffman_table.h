@@ -59,7 +59,7 @@ constexpr std::size_t kCodeLenSymbols = 19;
 // per-block table build (1,024 entries) cheap; all fixed-block codes fit without subtables.
 constexpr unsigned kLitLenMainBits = 10;
 constexpr unsigned kDistMainBits = 8;
-constexpr unsigned kCodeLenMainBits = 7;  // code-length codes are at most 7 bits: never a subtable
+constexpr unsigned kCodeLenMainBits = 7;  // code-length codes are at most 7 bits; only an incomplete code needs a subtable
 constexpr unsigned kMaxMainBits = 11;
 static_assert(kLitLenMainBits <= kMaxMainBits && kDistMainBits <= kMaxMainBits && kCodeLenMainBits <= kMaxMainBits);
 
