@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <unordered_set>
 
+#include "common/text_format.h"
 #include "common/utf.h"
 
 namespace tw {
@@ -43,13 +43,7 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 
 bool is_marker(std::uint32_t sector) { return sector >= kCfbFirstMarker; }
 
-std::string with_number(std::string_view text, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    std::string out(text);
-    if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, digits, end - digits);
-    return out;
-}
+std::string with_number(std::string_view text, std::uint64_t value) { return fill_text(text, {decimal(value)}); }
 
 // Byte offset of sector n: the header occupies the first sector's worth of bytes.
 std::uint64_t sector_offset(std::uint64_t sector_size, std::uint32_t sector) {

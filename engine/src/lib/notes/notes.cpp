@@ -5,13 +5,13 @@
 #include "lib/notes/notes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
 #include "common/utf.h"
 #include "lib/fixture/fixture.h"
+#include "common/text_format.h"
 #include "lib/notes/notes_texts.h"
 
 namespace tw {
@@ -19,29 +19,6 @@ namespace tw {
 namespace {
 
 namespace texts = notes_texts;
-
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    std::string out;
-    out.reserve(pattern.size() + 64);
-    auto next = args.begin();
-    std::size_t pos = 0;
-    while (pos < pattern.size()) {
-        const std::size_t hole = pattern.find("{}", pos);
-        if (hole == std::string_view::npos || next == args.end()) {
-            out.append(pattern.substr(pos));
-            break;
-        }
-        out.append(pattern.substr(pos, hole - pos));
-        out.append(*next++);
-        pos = hole + 2;
-    }
-    return out;
-}
-
-std::string decimal(std::uint64_t value) {
-    char buffer[24];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
 
 std::string_view story_ending(std::uint64_t stories) {
     return stories == 1 ? texts::kStoryEndingOne : texts::kStoryEndingMany;
@@ -111,13 +88,13 @@ void add_census(std::vector<std::string>& notes, const ParsedPublication& public
     }
     const std::uint64_t chunks = *publication.page_chunk_count;
     const std::uint64_t further = saturating_sub(saturating_sub(chunks, masters), carrying);
-    const std::string names_part = names.empty() ? std::string() : fill(texts::kPageNames, {join(names.begin(), names.end())});
-    notes.push_back(fill(texts::kPageChunks,
+    const std::string names_part = names.empty() ? std::string() : fill_text(texts::kPageNames, {join(names.begin(), names.end())});
+    notes.push_back(fill_text(texts::kPageChunks,
                          {decimal(chunks), decimal(masters), names_part, decimal(carrying), decimal(further)}));
     if (layout) {
-        notes.push_back(fill(texts::kPagesRebuilt, {decimal(layout->pages)}));
+        notes.push_back(fill_text(texts::kPagesRebuilt, {decimal(layout->pages)}));
         if (layout->undrawable_page_structures != 0) {
-            notes.push_back(fill(texts::kUndrawableStructures, {decimal(layout->undrawable_page_structures)}));
+            notes.push_back(fill_text(texts::kUndrawableStructures, {decimal(layout->undrawable_page_structures)}));
         }
     } else {
         notes.emplace_back(texts::kNoPageRebuilt);
@@ -128,13 +105,13 @@ void add_pictures(std::vector<std::string>& notes, const ParsedPublication& publ
     if (publication.pictures.empty()) {
         notes.emplace_back(texts::kNoPictures);
     } else {
-        notes.push_back(fill(texts::kPictures,
+        notes.push_back(fill_text(texts::kPictures,
                              {decimal(publication.pictures.size()), tally_text(picture_tally(publication.pictures))}));
     }
     if (publication.picture_failures.empty()) return;
-    notes.push_back(fill(texts::kPictureFailures, {decimal(publication.picture_failures.size())}));
+    notes.push_back(fill_text(texts::kPictureFailures, {decimal(publication.picture_failures.size())}));
     for (const PictureFailure& failure : publication.picture_failures) {
-        notes.push_back(fill(texts::kPictureFailure, {failure.label, failure.reason}));
+        notes.push_back(fill_text(texts::kPictureFailure, {failure.label, failure.reason}));
     }
 }
 
@@ -142,24 +119,24 @@ void add_layout_pictures(std::vector<std::string>& notes, const LayoutSummary& l
     std::uint64_t drawn = 0;
     for (const PictureTally& entry : layout.drawn_picture_tally) drawn += entry.count;
     if (drawn != 0) {
-        notes.push_back(fill(texts::kDrawnPictures, {decimal(drawn), tally_text(layout.drawn_picture_tally)}));
+        notes.push_back(fill_text(texts::kDrawnPictures, {decimal(drawn), tally_text(layout.drawn_picture_tally)}));
     } else {
         notes.emplace_back(texts::kNoDrawnPicture);
     }
     if (layout.undrawn_picture_frames != 0) {
-        notes.push_back(fill(texts::kUndrawnPictureFrames, {decimal(layout.undrawn_picture_frames)}));
+        notes.push_back(fill_text(texts::kUndrawnPictureFrames, {decimal(layout.undrawn_picture_frames)}));
     }
     if (layout.unshown_pictures != 0) {
         const std::string fills = layout.pattern_fill_pictures == 0
                                       ? std::string()
-                                      : fill(texts::kPatternFills, {decimal(layout.pattern_fill_pictures)});
-        notes.push_back(fill(texts::kUnshownPictures, {decimal(layout.unshown_pictures), fills}));
+                                      : fill_text(texts::kPatternFills, {decimal(layout.pattern_fill_pictures)});
+        notes.push_back(fill_text(texts::kUnshownPictures, {decimal(layout.unshown_pictures), fills}));
     }
     if (layout.off_page_frames != 0) {
-        notes.push_back(fill(texts::kOffPageFrames, {decimal(layout.off_page_frames)}));
+        notes.push_back(fill_text(texts::kOffPageFrames, {decimal(layout.off_page_frames)}));
     }
     if (layout.undecoded_frames != 0) {
-        notes.push_back(fill(texts::kUndecodedFrames, {decimal(layout.undecoded_frames)}));
+        notes.push_back(fill_text(texts::kUndecodedFrames, {decimal(layout.undecoded_frames)}));
     }
 }
 
@@ -181,16 +158,16 @@ std::vector<std::string> native_integrity_notes(const ParsedPublication& publica
                                                 bool preview) {
     const Measures m = measure(publication);
     std::vector<std::string> notes;
-    notes.push_back(fill(texts::kParsedNatively, {version_name(publication.is_2002_or_later)}));
+    notes.push_back(fill_text(texts::kParsedNatively, {version_name(publication.is_2002_or_later)}));
     add_census(notes, publication, layout);
 
     if (publication.page_width_emu && publication.page_height_emu) {
-        notes.push_back(fill(texts::kPageSize, {format_mm(static_cast<double>(*publication.page_width_emu) / 36000.0),
+        notes.push_back(fill_text(texts::kPageSize, {format_mm(static_cast<double>(*publication.page_width_emu) / 36000.0),
                                                 format_mm(static_cast<double>(*publication.page_height_emu) / 36000.0)}));
     }
 
     if (m.stories != 0) {
-        notes.push_back(fill(texts::kStories, {decimal(m.stories), story_ending(m.stories), decimal(m.characters)}));
+        notes.push_back(fill_text(texts::kStories, {decimal(m.stories), story_ending(m.stories), decimal(m.characters)}));
     } else {
         notes.emplace_back(texts::kNoStories);
     }
@@ -198,24 +175,24 @@ std::vector<std::string> native_integrity_notes(const ParsedPublication& publica
     if (!publication.fonts.empty()) {
         const std::size_t listed = std::min(publication.fonts.size(), texts::kFontsListed);
         const std::string more =
-            publication.fonts.size() > listed ? fill(texts::kMoreFonts, {decimal(publication.fonts.size() - listed)})
+            publication.fonts.size() > listed ? fill_text(texts::kMoreFonts, {decimal(publication.fonts.size() - listed)})
                                               : std::string();
-        notes.push_back(fill(texts::kFonts, {join(publication.fonts.begin(), publication.fonts.begin() + listed), more}));
+        notes.push_back(fill_text(texts::kFonts, {join(publication.fonts.begin(), publication.fonts.begin() + listed), more}));
     }
 
     add_pictures(notes, publication);
 
     if (publication.shape_item_count != 0) {
         notes.push_back(
-            fill(texts::kShapeItems, {decimal(publication.shape_item_count), decimal(publication.table_count)}));
+            fill_text(texts::kShapeItems, {decimal(publication.shape_item_count), decimal(publication.table_count)}));
     }
     if (publication.group_holder_count != 0) {
-        notes.push_back(fill(texts::kGroupHolders, {decimal(publication.group_holder_count)}));
+        notes.push_back(fill_text(texts::kGroupHolders, {decimal(publication.group_holder_count)}));
     }
 
     if (m.stories != 0) {
         if (m.runs != 0) {
-            notes.push_back(fill(texts::kStyling, {decimal(m.runs), decimal(m.styled_stories), decimal(m.stories),
+            notes.push_back(fill_text(texts::kStyling, {decimal(m.runs), decimal(m.styled_stories), decimal(m.stories),
                                                    story_ending(m.stories)}));
         } else {
             notes.emplace_back(texts::kNoStyling);
@@ -224,12 +201,12 @@ std::vector<std::string> native_integrity_notes(const ParsedPublication& publica
 
     // The render sentence describes positioned pages and their notes page, which exist only with a layout.
     if (layout && m.positioned_frames != 0) {
-        notes.push_back(fill(texts::kLayoutRendered, {decimal(m.positioned_frames)}));
+        notes.push_back(fill_text(texts::kLayoutRendered, {decimal(m.positioned_frames)}));
     }
     if (layout) add_layout_pictures(notes, *layout);
 
     if (publication.unpositioned_shape_count != 0) {
-        notes.push_back(fill(layout ? texts::kUnpositionedShapes : texts::kUnpositionedShapesWithoutLayout,
+        notes.push_back(fill_text(layout ? texts::kUnpositionedShapes : texts::kUnpositionedShapesWithoutLayout,
                              {decimal(publication.unpositioned_shape_count)}));
     }
 
@@ -261,7 +238,7 @@ std::vector<std::string> native_limitations(const ParsedPublication& publication
     limitations.emplace_back(layout ? texts::kDocxNotReplica : texts::kDocxNotReplicaWithoutLayout);
 
     if (layout) {
-        limitations.push_back(fill(texts::kPageCountRebuilt,
+        limitations.push_back(fill_text(texts::kPageCountRebuilt,
                                    {decimal(layout->pages), decimal(publication.page_chunk_count.value_or(0))}));
     } else {
         limitations.emplace_back(texts::kPageCountNotDetermined);

@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 #include <string>
+
+#include "common/text_format.h"
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,8 +23,8 @@
 namespace tw::run_detail {
 
 // pattern with each "{}" replaced by the next argument, in order.
-std::string fill_text(std::string_view pattern, std::initializer_list<std::string_view> args);
-std::string decimal(std::uint64_t value);
+using tw::fill_text;
+using tw::decimal;
 
 // The input itself when it is a regular file; the regular .pub files directly inside it, sorted by name byte by
 // byte, when it is a folder; InvalidInput for anything else (a FIFO, a device, a socket), Io when unreadable.

@@ -1,9 +1,9 @@
 // The layout trailer as a whole: census, page structures, page size and the frames of the layout items.
 
-#include <charconv>
 #include <string>
 #include <unordered_map>
 
+#include "common/text_format.h"
 #include "mspub/layout/layout.h"
 #include "mspub/layout/layout_internal.h"
 #include "mspub/layout/layout_texts.h"
@@ -116,16 +116,7 @@ void place_layout_items(ParsedPublication& publication, Bytes contents, const st
     }
 }
 
-std::string shape_ids_cut_warning(std::uint64_t cap) {
-    // Built by appending the pieces around the placeholder; g++ 12 at -O3 misreads an in-place replace here.
-    const std::string_view pattern(layout_texts::kShapeIdsCut);
-    const auto slot = pattern.find("{}");
-    if (slot == std::string_view::npos) return std::string(pattern);
-    std::string text(pattern.substr(0, slot));
-    text += std::to_string(cap);
-    text += pattern.substr(slot + 2);
-    return text;
-}
+std::string shape_ids_cut_warning(std::uint64_t cap) { return fill_text(layout_texts::kShapeIdsCut, {decimal(cap)}); }
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_format.h"
+
 namespace tw::picture_texts {
 
 // Failure labels.
@@ -37,9 +39,9 @@ inline constexpr std::string_view kPictureCapReached =
     "Only the first {} pictures were exported; {} further picture record(s) in the stream were not read.";
 
 // Replaces each "{}" of pattern, in order, by the next argument; extra placeholders stay as they are.
-std::string fill_text(std::string_view pattern, std::initializer_list<std::string_view> args);
+using tw::fill_text;
 // A number in decimal, independent of the locale.
-std::string decimal(std::uint64_t value);
+using tw::decimal;
 // A byte as two upper-case hexadecimal digits.
 std::string hex_byte(std::uint8_t value);
 // A byte count as "N GiB", "N MiB", "N KiB" when it is a whole number of those, else "N bytes".
