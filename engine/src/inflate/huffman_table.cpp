@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "inflate/deflate_format.h"
+
 namespace tw::inflate_detail {
 namespace {
 
-// RFC 1951 section 3.2.5: base values and extra-bit counts of the length symbols 257-285 ...
-constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// ... and of the distance symbols 0-29.
-constexpr std::array<std::uint16_t, 30> kDistBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                     33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using namespace deflate_format;
 
 constexpr std::array<std::uint32_t, kLitLenSymbols> make_litlen_templates() {
     std::array<std::uint32_t, kLitLenSymbols> t{};
@@ -36,7 +28,7 @@ constexpr std::array<std::uint32_t, kLitLenSymbols> make_litlen_templates() {
 constexpr std::array<std::uint32_t, kDistSymbols> make_dist_templates() {
     std::array<std::uint32_t, kDistSymbols> t{};
     for (std::uint32_t s = 0; s < kDistSymbols; ++s) {
-        t[s] = s < 30 ? make_entry(EntryKind::Distance, 0, kDistExtra[s], kDistBase[s])
+        t[s] = s < 30 ? make_entry(EntryKind::Distance, 0, kDistanceExtra[s], kDistanceBase[s])
                       : make_entry(EntryKind::BadSymbol, 0, 0, 0);
     }
     return t;

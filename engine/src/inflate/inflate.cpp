@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "inflate/deflate_format.h"
 #include "inflate/huffman_table.h"
 
 namespace tw {
@@ -53,7 +54,6 @@ std::unexpected<InflateError> fail(InflateErrorKind kind) { return std::unexpect
 using Status = std::expected<void, InflateError>;
 
 // Order in which a dynamic block sends the code-length code lengths (RFC 1951 section 3.2.7).
-constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 constexpr std::uint64_t low_mask(unsigned bits) { return (std::uint64_t{1} << bits) - 1; }
 
@@ -304,7 +304,7 @@ Status Inflater::read_dynamic_tables() {
     for (std::size_t i = 0; i < *hclen + 4; ++i) {
         auto length = bits_.take(3);
         if (!length) return std::unexpected(length.error());
-        codelen_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(*length);
+        codelen_lengths[deflate_format::kCodeLengthOrder[i]] = static_cast<std::uint8_t>(*length);
     }
     if (!build_decode_table(codelen_lengths, kCodeLenTemplates, kCodeLenMainBits, tables.codelen)) {
         return fail(Fault::CodeLengthTooBig);
