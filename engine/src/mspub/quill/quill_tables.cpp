@@ -90,28 +90,42 @@ std::vector<std::uint32_t> read_story_ids(Bytes stream, const QuillEntry* entry)
     return ids;
 }
 
+// Calls visit(record, reserve) for each fixed-size record of a format table: a u32 count (capped) at the chunk's
+// offset, then the records. Returns false when the table ends before its count does.
+template <typename Visit>
+bool for_each_format_record(Bytes stream, const QuillEntry& entry, std::uint64_t record_size, Visit visit) {
+    const std::uint64_t o = entry.offset;
+    const std::optional<std::uint32_t> stored = read_u32le(stream, o);
+    if (!stored) return true;
+    const std::uint64_t count = std::min<std::uint64_t>(*stored, kQuillMaxFormatRecords);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::optional<Bytes> record = slice(stream, o + 4 + record_size * i, record_size);
+        if (!record) return false;
+        visit(*record, count);
+    }
+    return true;
+}
+
+std::size_t presize(std::uint64_t count) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, kPresizeRecords));
+}
+
 std::vector<TxbtRun> read_txbt(Bytes stream, const QuillEntry* entry, std::vector<std::string>& warnings) {
     std::vector<TxbtRun> runs;
     if (entry == nullptr) return runs;
-    const std::uint64_t o = entry->offset;
-    const std::optional<std::uint32_t> stored = read_u32le(stream, o);
-    if (!stored) return runs;
-    const std::uint64_t count = std::min<std::uint64_t>(*stored, kQuillMaxFormatRecords);
-    runs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kPresizeRecords)));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::optional<Bytes> record = slice(stream, o + 4 + kTxbtRecordSize * i, kTxbtRecordSize);
-        if (!record) {
-            warnings.emplace_back(quill_messages::kTxbtTruncated);
-            break;
-        }
+    const auto add = [&](Bytes record, std::uint64_t count) {
+        if (runs.empty()) runs.reserve(presize(count));
         TxbtRun run;
-        run.start = *read_u32le(*record, 0);
-        run.length = *read_u32le(*record, 4);
-        run.flags = (*record)[8];
-        run.size_half_points = *read_u16le(*record, 10);
-        run.font = *read_u16le(*record, 12);
-        run.colour = Rgb{(*record)[14], (*record)[15], (*record)[16]};
+        run.start = *read_u32le(record, 0);
+        run.length = *read_u32le(record, 4);
+        run.flags = record[8];
+        run.size_half_points = *read_u16le(record, 10);
+        run.font = *read_u16le(record, 12);
+        run.colour = Rgb{record[14], record[15], record[16]};
         runs.push_back(run);
+    };
+    if (!for_each_format_record(stream, *entry, kTxbtRecordSize, add)) {
+        warnings.emplace_back(quill_messages::kTxbtTruncated);
     }
     return runs;
 }
@@ -119,18 +133,14 @@ std::vector<TxbtRun> read_txbt(Bytes stream, const QuillEntry* entry, std::vecto
 std::vector<PlntRun> read_plnt(Bytes stream, const QuillEntry* entry) {
     std::vector<PlntRun> runs;
     if (entry == nullptr) return runs;
-    const std::uint64_t o = entry->offset;
-    const std::optional<std::uint32_t> stored = read_u32le(stream, o);
-    if (!stored) return runs;
-    const std::uint64_t count = std::min<std::uint64_t>(*stored, kQuillMaxFormatRecords);
-    runs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kPresizeRecords)));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::optional<Bytes> record = slice(stream, o + 4 + kPlntRecordSize * i, kPlntRecordSize);
-        if (!record) break;
-        const std::uint8_t alignment = (*record)[8];
-        if (alignment >= kFirstInvalidAlignment) continue;
-        runs.push_back(PlntRun{*read_u32le(*record, 0), *read_u32le(*record, 4), alignment});
-    }
+    for_each_format_record(stream, *entry, kPlntRecordSize, [&](Bytes record, std::uint64_t count) {
+        if (runs.empty()) runs.reserve(presize(count));
+        const std::uint8_t alignment = record[8];
+        // A record with an unknown alignment is skipped, yet still counts toward the cap.
+        if (alignment < kFirstInvalidAlignment) {
+            runs.push_back(PlntRun{*read_u32le(record, 0), *read_u32le(record, 4), alignment});
+        }
+    });
     return runs;
 }
 
