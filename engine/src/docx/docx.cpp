@@ -1,10 +1,9 @@
 #include "docx/docx.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <utility>
 
+#include "common/half_points.h"
 #include "common/utf.h"
 #include "docx/docx_parts.h"
 #include "docx/zip.h"
@@ -44,15 +43,6 @@ std::string_view justification(DocxAlignment alignment) {
         case DocxAlignment::Justify: return "both";
     }
     return "left";
-}
-
-// Half-points: twice the size, halves away from zero, saturating at the 64-bit range; NaN gives 0.
-std::int64_t half_points(float size_pt) {
-    const double doubled = std::round(static_cast<double>(size_pt) * 2.0);
-    if (std::isnan(doubled)) return 0;
-    if (doubled >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-    if (doubled <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(doubled);
 }
 
 void append_decimal(std::string& out, std::int64_t value) {

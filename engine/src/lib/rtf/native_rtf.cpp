@@ -1,10 +1,9 @@
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <unordered_map>
 
+#include "common/half_points.h"
 #include "lib/rtf/rtf.h"
 #include "lib/rtf/story_runs.h"
 
@@ -36,22 +35,10 @@ std::string_view alignment_control(std::uint8_t alignment) {
 }
 
 template <typename Number>
-void append_number(std::string& out, Number value, int base = 10) {
+void append_number(std::string& out, Number value) {
     char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
-    for (char* p = buffer; p != result.ptr; ++p) {
-        if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    }
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
-}
-
-// Half-points: twice the size, halves away from zero, saturating at the 64-bit range; NaN gives 0.
-std::int64_t half_points(float size_pt) {
-    const double doubled = std::round(static_cast<double>(size_pt) * 2.0);
-    if (std::isnan(doubled)) return 0;
-    if (doubled >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-    if (doubled <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(doubled);
 }
 
 std::uint32_t colour_key(const Rgb& colour) {
