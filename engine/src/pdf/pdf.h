@@ -1,0 +1,24 @@
+#pragma once
+// The layout PDF: one page per rebuilt page at its size, every frame outlined where it sat, text frames with
+// their text in Helvetica, pictures drawn from their prepared images, and a closing notes page. Built wholly in
+// memory; it cannot fail.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/layout_document.h"
+
+namespace tw {
+
+std::vector<std::uint8_t> write_layout_pdf(const LayoutDocument& document);
+
+// UTF-8 text as the inside of a PDF literal string in WinAnsiEncoding.
+std::string pdf_escape_text(std::string_view text);
+
+// The filter entries of an image dictionary.
+std::string pdf_image_filter(PdfImageFilter filter, std::uint32_t colours, std::uint32_t bits,
+                             std::uint32_t columns);
+
+}  // namespace tw
