@@ -3,6 +3,7 @@
 // out. Nothing here needs a display; the window layer only carries calls in and answers back.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ public:
     // queued and answer runs later.
     virtual bool dispatch_command(std::string_view name, std::string_view args_json, AnswerFn answer) = 0;
 };
+
+// The dispatcher of the five commands. Destroying it waits for the calls already queued.
+std::unique_ptr<CommandDispatcher> make_command_dispatcher();
+
+// The start-up hook of the window mode: removes a staging folder left behind by an earlier run. Never fails.
+void setup_app();
 
 }  // namespace tw::shell
