@@ -19,10 +19,16 @@ namespace tw {
 namespace {
 
 constexpr int kLastAlternative = 1000;
+constexpr std::string_view kLastAlternativeInsert = " (1000)";
 constexpr std::string_view kFallbackName = "recovered";
 constexpr std::string_view kTemporaryInfix = ".partial-";
 constexpr std::string_view kNoFreeName =
     "no free export name: this name and its numbered alternatives (2) to (1000) are all taken";
+// A Linux process id has at most seven digits (the kernel's ceiling is 4,194,304). The longest one is assumed
+// rather than this process's own, so a document gets the same export names in every run.
+constexpr std::size_t kLongestProcessId = 7;
+constexpr std::size_t kUnknownNameLimit = 255;
+constexpr int kMaxFolderDepth = 4096;
 // Larger single writes are split; Linux moves at most about 2 GiB per call anyway.
 constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
@@ -51,9 +57,42 @@ EngineError no_free_name(const std::filesystem::path& requested) {
     return EngineError::io_message(requested, std::string(kNoFreeName));
 }
 
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 }  // namespace
 
 namespace export_detail {
+
+std::size_t name_limit(const std::filesystem::path& folder) {
+    // The export folder may not exist yet; its names will then live on the file system of the nearest folder
+    // above it that does.
+    std::filesystem::path probe = folder;
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
+        const std::filesystem::path asked = probe.empty() ? std::filesystem::path(".") : probe;
+        const long limit = ::pathconf(asked.c_str(), _PC_NAME_MAX);
+        if (limit > 0) return static_cast<std::size_t>(limit);
+        if (probe.empty() || probe == probe.parent_path()) break;
+        probe = probe.parent_path();
+    }
+    return kUnknownNameLimit;
+}
+
+std::string fit_stem(std::string_view stem, std::size_t name_max, std::span<const std::string> endings) {
+    std::size_t longest_ending = 0;
+    for (const std::string& ending : endings) longest_ending = std::max(longest_ending, ending.size());
+    const std::size_t tail =
+        longest_ending + kLastAlternativeInsert.size() + kTemporaryInfix.size() + kLongestProcessId;
+    if (stem.size() + tail <= name_max) return std::string(stem);
+    std::size_t keep = name_max > tail ? name_max - tail : 0;
+    while (keep > 0 && keep < stem.size() && is_utf8_continuation(stem[keep])) --keep;
+    // A limit too small for even one character keeps the first one: the write then fails with the system's own
+    // reason instead of producing names that are all ending.
+    if (keep == 0 && !stem.empty()) {
+        keep = 1;
+        while (keep < stem.size() && is_utf8_continuation(stem[keep])) ++keep;
+    }
+    return std::string(stem.substr(0, keep));
+}
 
 std::filesystem::path candidate_path(const std::filesystem::path& requested, int n) {
     if (n <= 1) return requested;
@@ -150,6 +189,11 @@ std::expected<void, EngineError> write_new_file(const std::filesystem::path& pat
         return std::unexpected(EngineError::io(path, error));
     }
     return {};
+}
+
+std::string fit_export_stem(std::string_view stem, const std::filesystem::path& export_dir,
+                            std::span<const std::string> endings) {
+    return export_detail::fit_stem(stem, export_detail::name_limit(export_dir), endings);
 }
 
 std::expected<std::filesystem::path, EngineError> write_export(const std::filesystem::path& requested, Bytes content) {

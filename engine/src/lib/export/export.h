@@ -6,11 +6,22 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "common/byte_reader.h"
 #include "lib/error/engine_error.h"
 
 namespace tw {
+
+// The stem every export name of one file is built from, cut at a whole UTF-8 character when needed so that the
+// longest name its exports may take still fits the file-name limit of export_dir's file system: the stem, the
+// longest of endings (what follows the stem in a requested name, such as ".docx" or "-img12.pict"), a numbered
+// alternative's " (1000)" and a temporary file's ".partial-" with a process id. A stem whose names all fit is
+// returned unchanged, so only a document with a very long name gets shorter export names.
+std::string fit_export_stem(std::string_view stem, const std::filesystem::path& export_dir,
+                            std::span<const std::string> endings);
 
 // Writes content under requested (or its first free numbered alternative "stem (n).ext", n = 2..1000) and
 // returns the path actually written. Only Io errors come back.

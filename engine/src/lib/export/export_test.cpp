@@ -352,5 +352,71 @@ TEST_F(ExportFolder, MoveWithoutReplacingRefusesATakenName) {
     EXPECT_EQ(names(), (std::set<std::string>{"free", "taken"}));
 }
 
+// The tail a run may add to a stem: the longest ending, " (1000)", ".partial-" and a seven-digit process id.
+constexpr std::size_t kTailBeyondEnding = 7 + 9 + 7;
+
+TEST(FitStem, CutsOnlyStemsWhoseLongestNameWouldNotFit) {
+    const std::vector<std::string> endings = {".pdf", ".docx", "-img01.png"};
+    const std::size_t longest = std::string("-img01.png").size();
+    const std::size_t room = 255 - longest - kTailBeyondEnding;  // the longest stem that fits
+    const std::string chinese = "\xE4\xB8\xAD";                  // one three-byte character
+    struct Case {
+        std::string name;
+        std::string stem;
+        std::string expected;
+    };
+    std::string eighty_chinese;
+    for (int i = 0; i < 80; ++i) eighty_chinese += chinese;
+    std::string fitting_chinese;
+    while (fitting_chinese.size() + chinese.size() <= room) fitting_chinese += chinese;
+    const std::vector<Case> cases = {
+        {"short", "flyer", "flyer"},
+        {"empty", "", ""},
+        {"exactly at the limit", std::string(room, 'a'), std::string(room, 'a')},
+        {"one byte over", std::string(room + 1, 'a'), std::string(room, 'a')},
+        {"250 letters", std::string(250, 'b'), std::string(room, 'b')},
+        // 240 bytes: the cut falls inside a character and goes back to its first byte.
+        {"80 three-byte characters", eighty_chinese, fitting_chinese},
+        {"multi-byte character across the limit", std::string(room - 1, 'c') + chinese,
+         std::string(room - 1, 'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fitted = export_detail::fit_stem(c.stem, 255, endings);
+        EXPECT_EQ(fitted, c.expected);
+        EXPECT_LE(fitted.size() + longest + kTailBeyondEnding, 255u);
+    }
+    EXPECT_EQ(fitting_chinese.size() % 3, 0u);
+}
+
+TEST(FitStem, TheLongestEndingDecidesAndATinyLimitKeepsOneCharacter) {
+    const std::string stem(100, 'x');
+    const std::vector<std::string> short_endings = {".pdf"};
+    const std::vector<std::string> long_endings = {".pdf", "-img1000.pict"};
+    EXPECT_EQ(export_detail::fit_stem(stem, 4 + kTailBeyondEnding + 100, short_endings), stem);
+    EXPECT_EQ(export_detail::fit_stem(stem, 4 + kTailBeyondEnding + 100, long_endings).size(), 100u - 9u);
+    EXPECT_EQ(export_detail::fit_stem("\xE4\xB8\xAD" "abc", 10, long_endings), "\xE4\xB8\xAD");
+}
+
+TEST_F(ExportFolder, NameLimitOfAFolderStillToBeMadeIsThatOfItsNearestAncestor) {
+    const std::size_t here = export_detail::name_limit(dir_);
+    EXPECT_GE(here, 14u);
+    EXPECT_EQ(export_detail::name_limit(dir_ / "not" / "made" / "yet"), here);
+    EXPECT_EQ(export_detail::name_limit(""), export_detail::name_limit("."));
+}
+
+TEST_F(ExportFolder, EveryNameOfALongStemFitsTheFolderAndItsAlternativesToo) {
+    const std::vector<std::string> endings = {".docx"};
+    const std::string stem = fit_export_stem(std::string(300, 'n'), dir_, endings);
+    ASSERT_LT(stem.size(), 300u);
+    const fs::path requested = dir_ / (stem + ".docx");
+    for (int i = 0; i < 3; ++i) {
+        auto written = write_export(requested, as_bytes("content"));
+        ASSERT_TRUE(written) << error_text(written.error());
+    }
+    EXPECT_TRUE(fs::exists(dir_ / (stem + " (3).docx")));
+    EXPECT_EQ(names().size(), 3u);
+}
+
 }  // namespace
 }  // namespace tw

@@ -67,7 +67,8 @@ std::expected<FileOutcome, EngineError> recover_fixture(std::string_view stem, c
     FileOutcome outcome = fixture_outcome(counts, extract_text);
     if (preview) return outcome;
 
-    const std::string name(stem);
+    static const std::string kEndings[] = {".pdf", ".rtf", ".txt"};
+    const std::string name = fit_export_stem(stem, export_dir, kEndings);
     auto write = [&](std::string_view extension, Bytes content) -> std::expected<void, EngineError> {
         auto written = write_export(export_dir / (name + std::string(extension)), content);
         if (!written) return std::unexpected(std::move(written.error()));

@@ -75,6 +75,13 @@ std::string picture_file_name(std::string_view stem, std::uint64_t k, PictureKin
     return name;
 }
 
+std::vector<std::string> native_export_endings(const ParsedPublication& publication) {
+    std::vector<std::string> endings = {".pdf", ".rtf", ".docx", ".txt"};
+    std::uint64_t k = 0;
+    for (const EmbeddedPicture& picture : publication.pictures) endings.push_back(picture_file_name("", ++k, picture.kind));
+    return endings;
+}
+
 std::string native_placeholder_line(const ParsedPublication& publication) {
     return fill_text(run_texts::kPlaceholderLine,
                      {version_name(publication.is_2002_or_later), decimal(publication.page_chunk_count.value_or(0)),
@@ -108,7 +115,7 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
         outcome.export_paths.push_back(std::move(*written));
         return {};
     };
-    const std::string base(stem);
+    const std::string base = fit_export_stem(stem, export_dir, native_export_endings(publication));
 
     if (!preview) {
         {
@@ -133,7 +140,7 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
     std::uint64_t k = 0;
     for (const EmbeddedPicture& picture : publication.pictures) {
         ++k;
-        if (auto ok = write(picture_file_name(stem, k, picture.kind), picture.data); !ok) {
+        if (auto ok = write(picture_file_name(base, k, picture.kind), picture.data); !ok) {
             return std::unexpected(std::move(ok.error()));
         }
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/byte_reader.h"
 #include "lib/error/engine_error.h"
@@ -27,6 +28,9 @@ bool is_readable_publication(const ParsedPublication& publication);
 
 // "{stem}-img{k:02}.{extension}".
 std::string picture_file_name(std::string_view stem, std::uint64_t k, PictureKind kind);
+
+// What follows the stem in each name the file's exports may take, for fit_export_stem.
+std::vector<std::string> native_export_endings(const ParsedPublication& publication);
 
 // The line of the one-page summary PDF written when no page could be rebuilt.
 std::string native_placeholder_line(const ParsedPublication& publication);

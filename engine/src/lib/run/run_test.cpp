@@ -122,6 +122,61 @@ TEST_F(RunTest, ReportReplacesAnEarlierOneAndItsTemporaryFileGoes) {
     EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
+// A document is never refused for the length of its name: a stem whose longest export name would pass the file
+// system's limit is cut at a whole character, every export is written, and the report lists the names written.
+TEST_F(RunTest, DocumentsWithNamesAtTheFileSystemLimitAreRecoveredInFull) {
+    std::string chinese;
+    for (int i = 0; i < 80; ++i) chinese += "\xE4\xB8\xAD";  // 240 bytes, a name the other platform accepts
+    const std::string fixture = "TARNWICK_SYNTHETIC_V1\npub_version: 12\npages: 1\npage 210 297\n"
+                                "textframe 10 20 100 30 Hello world\n";
+    const std::vector<std::uint8_t> sample = testsupport::build_sample_pub();
+    struct Case {
+        std::string label;
+        std::string stem;
+        std::string content;
+        std::size_t exports;  // pdf, rtf, docx, txt and two pictures; a fixture: pdf, rtf, txt
+    };
+    const std::vector<Case> cases = {
+        {"250 letters", std::string(246, 'a'), std::string(sample.begin(), sample.end()), 6},
+        {"80 Chinese characters", chinese, std::string(sample.begin(), sample.end()), 6},
+        {"fixture with 250 letters", std::string(246, 'f'), fixture, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir scratch;
+        const std::filesystem::path input = scratch / (c.stem + ".pub");
+        write_file(input, c.content);
+        RunArgs args;
+        args.input = input;
+        args.report = scratch / "report.json";
+        args.export_dir = scratch / "exports";
+        args.extract_text = true;
+        std::string reports;
+        for (int run = 1; run <= 2; ++run) {  // the second run takes the numbered alternatives
+            auto summary = run_recovery(args);
+            ASSERT_TRUE(summary) << error_text(summary.error());
+            EXPECT_EQ(summary->recovered, 1u);
+            const std::string report = read_file(args.report);
+            const std::vector<run_test::ReportEntry> entries = report_entries(report);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].at("status"), quoted("recovered"));
+            EXPECT_EQ(entries[0].at("source_sha256_before"), quoted(digest_of(c.content)));
+            EXPECT_EQ(entries[0].at("source_sha256_after"), quoted(digest_of(c.content)));
+            reports += report;
+        }
+        const std::vector<std::string> names = folder_names(args.export_dir);
+        ASSERT_EQ(names.size(), c.exports * 2);
+        for (const std::string& name : names) {
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+            // Every name starts with the same cut stem, and the cut never splits a character.
+            EXPECT_EQ(name.compare(0, 40, c.stem, 0, 40), 0) << name;
+            EXPECT_NE(reports.find("/" + name + "\""), std::string::npos) << name;
+        }
+        EXPECT_EQ(read_file(input), c.content);
+    }
+}
+
 TEST(TemporaryReportPath, ReplacesTheExtension) {
     const std::string pid = std::to_string(::getpid());
     EXPECT_EQ(run_detail::temporary_report_path("/r/recovery-report.json"), "/r/recovery-report.partial-" + pid);
