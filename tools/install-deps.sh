@@ -8,7 +8,7 @@ build_pkgs=(g++ cmake ninja-build)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libpng-dev
            clang-19 libclang-rt-19-dev
            python3 python3-olefile python3-docx qpdf poppler-utils pngcheck unzip libxml2-utils
-           libreoffice-writer-nogui)
+           libreoffice-writer-nogui nodejs)
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()
