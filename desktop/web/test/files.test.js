@@ -6,7 +6,9 @@ import { fileURLToPath } from "node:url";
 
 import { parseTags, readWebFile } from "./helpers.js";
 
-const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; object-src 'none'; base-uri 'self'; frame-ancestors 'none'; connect-src 'self'";
+// The window's policy without frame-ancestors: a meta element cannot carry that directive (the web view reports it
+// as an error on the console and ignores it), so the window sends it in its response header alone.
+const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; object-src 'none'; base-uri 'self'; connect-src 'self'";
 
 describe("the entry document", () => {
   const html = readWebFile("index.html");
