@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mspub/pictures/pictures.h"
+#include "testsupport/zlib_reference/zlib_reference.h"
 
 namespace tw::pictures_test {
 
@@ -24,17 +25,7 @@ inline ByteVec pattern_bytes(std::size_t size, std::uint8_t seed = 1) {
 
 // window_bits 15 makes a zlib stream, -15 raw DEFLATE data.
 inline ByteVec deflate_with_zlib(const ByteVec& input, int window_bits) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
-    ByteVec out(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return testsupport::zlib_reference_deflate(input, window_bits, Z_BEST_COMPRESSION);
 }
 
 inline ByteVec zlib_of(const ByteVec& input) { return deflate_with_zlib(input, 15); }
