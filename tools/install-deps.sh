@@ -4,7 +4,9 @@
 #   tools/install-deps.sh test    also the test libraries, the fuzzing toolchain and the independent checkers
 set -euo pipefail
 what=${1:-test}
-build_pkgs=(g++ cmake ninja-build)
+# The shell's commands decode pictures with GdkPixbuf and read JSON with nlohmann-json; the window opens an export
+# folder with the desktop's opener, xdg-open.
+build_pkgs=(g++ cmake ninja-build pkg-config libgdk-pixbuf-2.0-dev nlohmann-json3-dev xdg-utils)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libpng-dev
            clang-19 libclang-rt-19-dev
            python3 python3-olefile python3-docx qpdf poppler-utils pngcheck unzip libxml2-utils

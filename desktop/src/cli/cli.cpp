@@ -89,7 +89,8 @@ RunExit map_run_outcome(RunOutcome outcome) {
             const RunSummary& s = outcome.summary;
             if (s.recovered >= 1) return {0, ""};
             if (s.total == 0) return {3, error(t::kNoFiles)};
-            if (s.failed >= 1) return {3, error(t::kNoneSaved)};
+            // Advice about drives and free space only helps when an export really could not be written.
+            if (s.failed >= 1) return {3, error(s.failed_writing >= 1 ? t::kNoneSaved : t::kNoneReadable)};
             return {3, error(t::kNothingRecovered)};
         }
         case RunOutcome::Kind::EngineFailed:

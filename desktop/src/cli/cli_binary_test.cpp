@@ -98,6 +98,9 @@ const std::string kNothing =
     "error: nothing could be recovered: none of the files could be read as Publisher documents in this release. "
     "Nothing was written, and your original file is unchanged. The report saved beside the export says what "
     "happened to each file.\n";
+const std::string kNoneReadable =
+    "error: none of your files could be read as Publisher documents: each one is damaged or is not a Publisher "
+    "file. Nothing could be exported, and your original file is unchanged. The report says why for each file.\n";
 const std::string kNoneSaved =
     "error: none of your files could be saved in full, so the export did not complete. If you chose a USB stick, a "
     "network drive or a protected folder, it may be read-only, or the disk may be full: please try a folder on your "
@@ -113,6 +116,11 @@ TEST(CliBinary, ArgumentListsToExitCodesAndStandardError) {
     write_file(dir / "mixed/a-sample.pub", std::string(sample.begin(), sample.end()));
     write_file(dir / "mixed/b-junk.pub", "junk that is no publication");
     ::mkfifo((dir / "pipe").c_str(), 0600);
+    write_file(dir / "x.pub", "xxxxxx");
+    // Every name the sample's PDF could take is in use, so its first export cannot be written.
+    write_file(dir / "full/sample.pub", std::string(sample.begin(), sample.end()));
+    write_file(dir / "taken/sample.pdf", "");
+    for (int n = 2; n <= 1000; ++n) write_file(dir / ("taken/sample (" + std::to_string(n) + ").pdf"), "");
 
     const std::string r = dir / "report.json";
     const std::string e = dir / "exports";
@@ -130,7 +138,11 @@ TEST(CliBinary, ArgumentListsToExitCodesAndStandardError) {
         {"a file that is no .pub", {"--tarnwick-run", "--input", dir / "notes.txt", "--report", r, "--export-dir", e},
          3, kNothing},
         {"only failed files", {"--tarnwick-run", "--input", dir / "short", "--report", r, "--export-dir", e}, 3,
-         kNoneSaved},
+         kNoneReadable},
+        {"six bytes named x.pub", {"--tarnwick-run", "--input", dir / "x.pub", "--report", r, "--export-dir", e}, 3,
+         kNoneReadable},
+        {"no free export name", {"--tarnwick-run", "--input", dir / "full/sample.pub", "--report", r, "--export-dir",
+                                 dir / "taken"}, 3, kNoneSaved},
         {"missing input", {"--tarnwick-run", "--input", dir / "nowhere", "--report", r, "--export-dir", e}, 1,
          "error: " + (dir / "nowhere") + ": No such file or directory (os error 2)\n"},
         {"a pipe as input", {"--tarnwick-run", "--input", dir / "pipe", "--report", r, "--export-dir", e}, 1,
@@ -144,7 +156,7 @@ TEST(CliBinary, ArgumentListsToExitCodesAndStandardError) {
     // The sample is recovered once the whole-document parse is joined up; until then only the rest is checked.
     const bool native = tw::parse_publisher_file(sample).has_value();
     for (const Case& c : cases) {
-        if (!native && c.code == 0) continue;
+        if (!native && (c.code == 0 || c.standard_error == kNoneSaved)) continue;
         const ProcessResult result = run_binary(c.args);
         EXPECT_EQ(result.code, c.code) << c.what;
         EXPECT_EQ(result.standard_error, c.standard_error) << c.what;

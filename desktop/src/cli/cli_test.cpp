@@ -75,6 +75,9 @@ TEST(MapRunOutcome, CodesAndMessages) {
         "error: none of your files could be saved in full, so the export did not complete. If you chose a USB stick, "
         "a network drive or a protected folder, it may be read-only, or the disk may be full: please try a folder on "
         "your own computer's drive. Your original file is unchanged.";
+    const std::string none_readable =
+        "error: none of your files could be read as Publisher documents: each one is damaged or is not a Publisher "
+        "file. Nothing could be exported, and your original file is unchanged. The report says why for each file.";
     const std::string nothing =
         "error: nothing could be recovered: none of the files could be read as Publisher documents in this release. "
         "Nothing was written, and your original file is unchanged. The report saved beside the export says what "
@@ -87,7 +90,11 @@ TEST(MapRunOutcome, CodesAndMessages) {
     const Case cases[] = {
         {RunOutcome::completed({3, 1, 1, 1}), 0, ""},
         {RunOutcome::completed({0, 0, 0, 0}), 3, no_files},
-        {RunOutcome::completed({2, 0, 1, 1}), 3, none_saved},
+        // Drive advice only when an export could not be written; damaged or foreign files are named as such.
+        {RunOutcome::completed({2, 0, 1, 1, 1}), 3, none_saved},
+        {RunOutcome::completed({3, 0, 2, 1, 1}), 3, none_saved},
+        {RunOutcome::completed({2, 0, 1, 1}), 3, none_readable},
+        {RunOutcome::completed({1, 0, 1, 0}), 3, none_readable},
         {RunOutcome::completed({2, 0, 0, 2}), 3, nothing},
         // The unsupported count is never consulted, even when it does not add up.
         {RunOutcome::completed({1, 0, 0, 0}), 3, nothing},

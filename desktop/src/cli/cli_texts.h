@@ -22,6 +22,9 @@ inline constexpr std::string_view kNoneSaved =
     "none of your files could be saved in full, so the export did not complete. If you chose a USB stick, a network "
     "drive or a protected folder, it may be read-only, or the disk may be full: please try a folder on your own "
     "computer's drive. Your original file is unchanged.";
+inline constexpr std::string_view kNoneReadable =
+    "none of your files could be read as Publisher documents: each one is damaged or is not a Publisher file. "
+    "Nothing could be exported, and your original file is unchanged. The report says why for each file.";
 inline constexpr std::string_view kNothingRecovered =
     "nothing could be recovered: none of the files could be read as Publisher documents in this release. Nothing "
     "was written, and your original file is unchanged. The report saved beside the export says what happened to "

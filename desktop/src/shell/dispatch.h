@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/services.h"
+
 namespace tw::shell {
 
 // ok: value_json is the command's JSON value. Otherwise error is the plain message text the page's call is
@@ -29,8 +31,11 @@ public:
     virtual bool dispatch_command(std::string_view name, std::string_view args_json, AnswerFn answer) = 0;
 };
 
-// The dispatcher of the five commands. Destroying it waits for the calls already queued.
+// The dispatcher of the five commands. Every call runs on one worker thread, in the order the calls were
+// dispatched, so no two commands ever overlap. Destroying it waits for the calls already queued.
 std::unique_ptr<CommandDispatcher> make_command_dispatcher();
+// The same with other services (a fake engine, opener or data folder), for tests.
+std::unique_ptr<CommandDispatcher> make_command_dispatcher(ShellServices services);
 
 // The start-up hook of the window mode: removes a staging folder left behind by an earlier run. Never fails.
 void setup_app();

@@ -74,6 +74,12 @@ FileReport make_entry(const std::filesystem::path& source, const std::expected<F
 
 namespace {
 
+// Recovering a file reads only the file itself; every other path an I/O error can name is an export being
+// written into the export folder.
+bool failed_writing(const std::filesystem::path& source, const std::expected<FileOutcome, EngineError>& result) {
+    return !result && result.error().kind == EngineErrorKind::Io && result.error().path != source;
+}
+
 using run_detail::fill_text;
 
 struct FileId {
@@ -165,7 +171,10 @@ std::expected<RunSummary, EngineError> run_recovery(const RunArgs& args) {
         entries.push_back(run_detail::make_entry(file, result, before, after));
         switch (entries.back().status) {
             case FileStatus::Recovered: ++summary.recovered; break;
-            case FileStatus::Failed: ++summary.failed; break;
+            case FileStatus::Failed:
+                ++summary.failed;
+                if (failed_writing(file, result)) ++summary.failed_writing;
+                break;
             case FileStatus::Unsupported: ++summary.unsupported; break;
         }
     }

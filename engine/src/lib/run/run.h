@@ -23,6 +23,9 @@ struct RunSummary {
     std::uint64_t recovered = 0;
     std::uint64_t failed = 0;
     std::uint64_t unsupported = 0;
+    // Of the failed files, those that failed because an export could not be written (a full disk, a read-only
+    // folder), as opposed to a source that could not be read or parsed. Callers word their advice by it.
+    std::uint64_t failed_writing = 0;
 
     bool operator==(const RunSummary&) const = default;
 };

@@ -252,7 +252,7 @@ TEST_F(RunTest, ExportFailureMidwayFailsTheFileAndKeepsEarlierExports) {
 
     const auto summary = run_recovery(args);
     ASSERT_TRUE(summary) << error_text(summary.error());
-    EXPECT_EQ(*summary, (RunSummary{1, 0, 1, 0}));
+    EXPECT_EQ(*summary, (RunSummary{1, 0, 1, 0, 1}));
     const auto entries = report_entries(read_file(args.report));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].at("status"), "\"failed\"");
