@@ -1,18 +1,16 @@
 // Row filters checked two ways: against libpng, which writes PNGs with each filter type (and its own adaptive
 // choice) and decodes them, and on hand-made rows where the choice rule can be followed by eye.
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csetjmp>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "rasterimage/rasterimage.h"
 #include "rasterimage/test_images.h"
+#include "testsupport/png_reference/png_reference.h"
 
 namespace tw {
 namespace {
@@ -22,87 +20,9 @@ using namespace raster_test;
 // ---------------------------------------------------------------------------------------------------------------
 // libpng, the control.
 
-void append_to_vector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<ByteVec*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void no_flush(png_structp) {}
-
-// An 8-bit PNG of the pixels, each row filtered as libpng chooses among the allowed filters.
-ByteVec write_with_libpng(std::uint32_t width, std::uint32_t height, int colour_type, const ByteVec& pixels,
-                          std::size_t bpp, int filters) {
-    ByteVec out;
-    std::vector<png_const_bytep> rows(height);
-    for (std::uint32_t r = 0; r < height; ++r) rows[r] = pixels.data() + std::size_t{r} * width * bpp;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the test image";
-        return {};
-    }
-    png_set_write_fn(png, &out, append_to_vector, no_flush);
-    png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    png_write_info(png, info);
-    png_write_rows(png, const_cast<png_bytepp>(rows.data()), height);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-struct ReadCursor {
-    const ByteVec* file;
-    std::size_t at;
-};
-
-void read_from_vector(png_structp png, png_bytep data, png_size_t length) {
-    auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
-    if (cursor->at + length > cursor->file->size()) png_error(png, "read past the end");
-    std::copy_n(cursor->file->data() + cursor->at, length, data);
-    cursor->at += length;
-}
-
-// The pixels as libpng decodes them, no transformation asked for.
-ByteVec read_with_libpng(const ByteVec& file) {
-    ReadCursor cursor{&file, 0};
-    ByteVec pixels;
-    std::vector<png_bytep> rows;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        ADD_FAILURE() << "libpng could not read the test image";
-        return {};
-    }
-    png_set_read_fn(png, &cursor, read_from_vector);
-    png_read_info(png, info);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    const std::uint32_t height = png_get_image_height(png, info);
-    pixels.resize(row_bytes * height);
-    rows.resize(height);
-    for (std::uint32_t r = 0; r < height; ++r) rows[r] = pixels.data() + r * row_bytes;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return pixels;
-}
-
-// The IDAT payloads of a PNG, joined, found by a walk of the test's own.
-ByteVec idat_payload(const ByteVec& file) {
-    ByteVec out;
-    for (std::size_t at = 8; at + 8 <= file.size();) {
-        const std::size_t length = (std::size_t{file[at]} << 24) | (std::size_t{file[at + 1]} << 16) |
-                                   (std::size_t{file[at + 2]} << 8) | file[at + 3];
-        if (std::equal(file.begin() + at + 4, file.begin() + at + 8, "IDAT")) {
-            out.insert(out.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
-        }
-        at += 12 + length;
-    }
-    return out;
-}
+using testsupport::png_idat_payload;
+using testsupport::png_reference_decode;
+using testsupport::png_reference_encode;
 
 // A photo-like picture: smooth gradients with a little noise, and an alpha channel that varies too, so that
 // every filter type has rows where it wins.
@@ -159,10 +79,10 @@ void for_each_libpng_image(Check check, std::set<int>& seen) {
                 SCOPED_TRACE(std::string(layout.name) + " " + std::to_string(shape.width) + "x" +
                              std::to_string(shape.height) + " " + filters.name);
                 const ByteVec pixels = photo_like(shape.width, shape.height, layout.bpp, ++seed);
-                const ByteVec file = write_with_libpng(shape.width, shape.height, layout.colour_type, pixels,
-                                                       layout.bpp, filters.flags);
-                ASSERT_EQ(read_with_libpng(file), pixels);
-                const ByteVec rows = inflated(idat_payload(file));
+                const ByteVec file = png_reference_encode(shape.width, shape.height, layout.colour_type, pixels,
+                                                          layout.bpp, filters.flags);
+                ASSERT_EQ(png_reference_decode(file), pixels);
+                const ByteVec rows = inflated(png_idat_payload(file));
                 const std::size_t stride = shape.width * layout.bpp + 1;
                 ASSERT_EQ(rows.size(), stride * shape.height);
                 for (std::uint32_t r = 0; r < shape.height; ++r) seen.insert(rows[r * stride]);
