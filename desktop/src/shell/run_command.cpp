@@ -84,8 +84,7 @@ std::expected<RunResult, std::string> run_tarnwick(const RunRequest& request, co
     if (!templates) return std::unexpected(templates.error());
 
     const std::filesystem::path input(request.input_path);
-    const ItemKind kind_before = item_kind(input);
-    if (kind_before == ItemKind::Missing) return std::unexpected(fill_text(texts::kInputGone, {request.input_path}));
+    if (item_kind(input) == ItemKind::Missing) return std::unexpected(fill_text(texts::kInputGone, {request.input_path}));
 
     std::error_code ec;
     std::filesystem::remove_all(*staging, ec);  // whatever an earlier run left; a failure shows up just below
@@ -102,12 +101,15 @@ std::expected<RunResult, std::string> run_tarnwick(const RunRequest& request, co
         const std::filesystem::path exports = *staging / texts::kStagingExports;
         std::filesystem::create_directories(exports, ec);
         if (ec) return std::unexpected(preview_folder_error(ec));
-        export_text = path_text(exports);
+        export_text = exports.native();
     }
 
+    // The staging paths go to the engine as the bytes they are: a data folder whose name is not UTF-8 must not
+    // send the engine's report somewhere this command never reads.
     const std::vector<std::string> filled =
-        fill_arg_templates(*templates, request.input_path, path_text(report), export_text);
+        fill_arg_templates(*templates, request.input_path, report.native(), export_text);
 
+    const ItemKind kind_before = item_kind(input);
     std::optional<std::string> before;
     if (kind_before == ItemKind::RegularFile) before = sha256_file_hex(input);
     const RunExit exit = run_filled(filled, services);

@@ -296,6 +296,21 @@ TEST_F(RunCommandTest, RunsThatWriteNoReportAreRefusedWithTheSupportMessage) {
     }
 }
 
+// The staging folder's path reaches the engine byte for byte, even when the data folder's name is not UTF-8.
+TEST_F(RunCommandTest, ADataFolderWhoseNameIsNotUtf8StillWorks) {
+    const std::filesystem::path odd_home = home.scratch() / "data-\xff\xfe";
+    std::filesystem::create_directories(odd_home);
+    ShellServices odd = services;
+    odd.app_data_folder = [odd_home]() -> std::expected<std::filesystem::path, std::string> {
+        return odd_home / "com.corvale.tarnwick";
+    };
+    const auto result = run_tarnwick(request(std::nullopt, "preview"), odd);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->exit_code, 0);
+    const std::filesystem::path exports = odd_home / "com.corvale.tarnwick" / "preview-staging" / "exports";
+    EXPECT_EQ(folder_names(exports), (Names{"sample-img01.png", "sample-img02.jpg"}));
+}
+
 TEST_F(RunCommandTest, FoldersThatCannotBePreparedAreNamed) {
     ShellServices no_home = services;
     no_home.app_data_folder = []() -> std::expected<std::filesystem::path, std::string> {
