@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "shell/gif_first_frame.h"
 #include "shell/paths.h"
 #include "shell/picture_codec.h"
 
@@ -88,42 +89,6 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer r
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-// A GIF cut after its first image, so that the loader never builds the frames after it. Anything that does not
-// parse as far as the first image is passed on as it is, and the loader judges it.
-std::span<const std::uint8_t> gif_first_frame(std::span<const std::uint8_t> gif, std::vector<std::uint8_t>& storage) {
-    auto skip_sub_blocks = [&](std::size_t at) -> std::optional<std::size_t> {
-        while (at < gif.size()) {
-            const std::size_t length = gif[at];
-            ++at;
-            if (length == 0) return at;
-            at += length;
-        }
-        return std::nullopt;
-    };
-    if (gif.size() < 13) return gif;
-    std::size_t at = 13;
-    if (gif[10] & 0x80) at += std::size_t{3} << ((gif[10] & 0x07) + 1);
-    while (at < gif.size()) {
-        if (gif[at] == 0x21) {  // extension: label, then sub-blocks
-            const auto next = skip_sub_blocks(at + 2);
-            if (!next) return gif;
-            at = *next;
-        } else if (gif[at] == 0x2C) {  // image: descriptor, optional colour table, code size, sub-blocks
-            if (at + 10 > gif.size()) return gif;
-            std::size_t data = at + 10;
-            if (gif[at + 9] & 0x80) data += std::size_t{3} << ((gif[at + 9] & 0x07) + 1);
-            const auto end = skip_sub_blocks(data + 1);
-            if (!end) return gif;
-            storage.assign(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(*end));
-            storage.push_back(0x3B);  // trailer
-            return storage;
-        } else {
-            return gif;
-        }
-    }
-    return gif;
-}
-
 }  // namespace
 
 std::optional<PictureFormat> picture_format_for(const std::filesystem::path& path) {
@@ -137,6 +102,8 @@ std::optional<PictureFormat> picture_format_for(const std::filesystem::path& pat
 std::unique_ptr<DecodedPicture> decode_picture(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                                PictureFormat format) {
     if (!claimed_size_acceptable(path, format)) return nullptr;
+    // The loader decodes every frame of an animation, and the time it takes grows faster than the number of
+    // frames; only the first is ever shown.
     std::vector<std::uint8_t> storage;
     if (format == PictureFormat::Gif) bytes = gif_first_frame(bytes, storage);
 

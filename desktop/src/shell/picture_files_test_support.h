@@ -16,6 +16,22 @@ namespace tw::shell::test {
 
 using Pixels = std::vector<std::uint8_t>;
 
+// A PNG of another sample layout: raw holds the samples as libpng's simplified format names them (16-bit
+// formats take native-endian 16-bit samples).
+inline Pixels png_of_format(std::uint32_t width, std::uint32_t height, png_uint_32 format, const void* raw) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, raw, 0, nullptr);
+    Pixels png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, raw, 0, nullptr)) return {};
+    png.resize(size);
+    return png;
+}
+
 // channels 3 (RGB) or 4 (RGBA); pixel(x, y, c) gives each sample.
 template <typename PixelFn>
 Pixels make_png(std::uint32_t width, std::uint32_t height, int channels, PixelFn pixel) {
@@ -28,17 +44,7 @@ Pixels make_png(std::uint32_t width, std::uint32_t height, int channels, PixelFn
             }
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
-    Pixels png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, raw.data(), 0, nullptr)) return {};
-    png.resize(size);
-    return png;
+    return png_of_format(width, height, channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB, raw.data());
 }
 
 inline Pixels solid_png(std::uint32_t width, std::uint32_t height) {

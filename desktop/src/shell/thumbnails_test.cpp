@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gif_first_frame.h"
 #include "shell/picture_codec.h"
 #include "shell/picture_files_test_support.h"
 #include "shell/resample.h"
@@ -186,6 +187,8 @@ TEST_F(ThumbnailsTest, FilesThatGiveNoThumbnailAreLeftOutInOrder) {
         return encoded.value_or(Pixels{});
     }();
     ASSERT_FALSE(jpeg.empty());
+    const std::vector<std::uint8_t> grey(12 * 7, 77);
+    const std::vector<std::uint16_t> deep(5 * 5 * 3, 40000);
     std::filesystem::create_directories(home.exports() / "folder.png");
     const std::vector<std::string> paths = {
         put("a.png", png),
@@ -203,6 +206,8 @@ TEST_F(ThumbnailsTest, FilesThatGiveNoThumbnailAreLeftOutInOrder) {
         put("e.gif", test::make_gif(5, 3, {1, 0})),
         put("f.tiff", test::solid_tiff(9, 9)),
         put("g.jfif", jpeg),
+        put("h-grey.png", test::png_of_format(12, 7, PNG_FORMAT_GRAY, grey.data())),
+        put("i-16-bit.png", test::png_of_format(5, 5, PNG_FORMAT_LINEAR_RGB, deep.data())),
     };
     const auto thumbnails = make_thumbnails(paths, 64, services);
     ASSERT_TRUE(thumbnails) << thumbnails.error();
@@ -211,7 +216,8 @@ TEST_F(ThumbnailsTest, FilesThatGiveNoThumbnailAreLeftOutInOrder) {
         names.push_back(t.name);
         expect_baseline_jpeg_of_stated_size(t);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "b.JPG", "c.apng", "d.bmp", "e.gif", "f.tiff", "g.jfif"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "b.JPG", "c.apng", "d.bmp", "e.gif", "f.tiff", "g.jfif",
+                                                "h-grey.png", "i-16-bit.png"}));
 }
 
 // The first frame of an animation is the picture: white here, though the second frame is black.
@@ -271,6 +277,40 @@ TEST_F(ThumbnailsTest, RejectedOnlyWhenTheAppFolderCannotBeEstablished) {
     thumbnails = make_thumbnails({}, 240, no_home);
     ASSERT_FALSE(thumbnails);
     EXPECT_EQ(thumbnails.error(), "Could not resolve the app folder: no home");
+}
+
+// Only the first image reaches the decoder; what does not parse that far goes on unchanged.
+TEST(GifFirstFrame, CutsAfterTheFirstImage) {
+    const Pixels three = test::make_gif(3, 2, {1, 0, 1});
+    const Pixels one = test::make_gif(3, 2, {1});
+    Pixels local_table = one;  // the first image with a local colour table of two entries
+    local_table[19 + 8 + 9] = 0x80;
+    local_table.insert(local_table.begin() + 19 + 8 + 10, {1, 2, 3, 4, 5, 6});
+    Pixels local_three = local_table;
+    local_three.pop_back();
+    const Pixels more = test::make_gif(3, 2, {0, 0});
+    local_three.insert(local_three.end(), more.begin() + 19, more.end());
+    struct Case {
+        const char* what;
+        Pixels gif;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {"three frames", three, one},
+        {"one frame", one, one},
+        {"a local colour table", local_three, local_table},
+        {"cut inside the first image", Pixels(three.begin(), three.begin() + 40), Pixels(three.begin(), three.begin() + 40)},
+        {"an unknown block", Pixels{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x99, 1, 2},
+         Pixels{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x99, 1, 2}},
+        {"header only", Pixels(three.begin(), three.begin() + 10), Pixels(three.begin(), three.begin() + 10)},
+        {"a sub-block length past the end", Pixels{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 200},
+         Pixels{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 200}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> storage;
+        const std::span<const std::uint8_t> cut = gif_first_frame(c.gif, storage);
+        EXPECT_EQ(Pixels(cut.begin(), cut.end()), c.expected) << c.what;
+    }
 }
 
 TEST(ThumbnailsJson, KeysInOrder) {
