@@ -1,5 +1,6 @@
 // The three small commands: the text snippet, reveal and discard, and the start-up hook.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ TEST(ReadTextSnippet, CountsCodePointsAndReadsOnlyInsideTheAppFolder) {
     write_file(home.scratch() / "documents" / "mine.txt", "mine");
     write_file(home.app().parent_path() / "com.corvale.tarnwickX" / "sibling.txt", "sibling");
     std::filesystem::create_symlink(home.scratch() / "documents" / "mine.txt", home.exports() / "link-out.txt");
+    ::mkfifo((home.exports() / "pipe.txt").c_str(), 0600);  // nobody writes to it: reading must not wait
 
     struct Case {
         std::filesystem::path path;
@@ -81,6 +83,7 @@ TEST(ReadTextSnippet, CountsCodePointsAndReadsOnlyInsideTheAppFolder) {
         {home.exports() / "cut.txt", 1,
          std::unexpected(std::string("Could not read the recovered text: the file is not valid UTF-8 text"))},
         {home.exports(), 100, std::unexpected(std::string("Could not read the recovered text: Is a directory (os error 21)"))},
+        {home.exports() / "pipe.txt", 100, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read_text_snippet(c.path.string(), c.max_chars, services), c.answer) << c.path;

@@ -54,7 +54,8 @@ std::expected<std::string, std::string> read_utf8_file(const std::filesystem::pa
     auto failure = [](int error) {
         return std::unexpected(system_error_text(std::error_code(error, std::generic_category())));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe in a file's place cannot hold the worker (and every command queued behind it).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failure(errno);
     std::string text;
     char buffer[65536];
