@@ -1,4 +1,4 @@
-// PNG row filters (PNG specification, section 9): undoing them on the way in, choosing and applying them on the
+// PNG row filters (section 9 of the PNG standard): undoing them on the way in, choosing and applying them on the
 // way out. Both run over every byte of a transparent picture, so each filter type gets its own plain loop,
 // instantiated from one template per direction; no call per byte, and no allocation per row.
 
