@@ -4,14 +4,16 @@
 #   tools/install-deps.sh test    also the test libraries, the fuzzing toolchain and the independent checkers
 set -euo pipefail
 what=${1:-test}
-# The shell's commands decode pictures with GdkPixbuf and read JSON with nlohmann-json; the window opens an export
-# folder with the desktop's opener, xdg-open.
-build_pkgs=(g++ cmake ninja-build pkg-config libgdk-pixbuf-2.0-dev nlohmann-json3-dev xdg-utils)
+# The shell's commands decode pictures with GdkPixbuf and read JSON with nlohmann-json; the window is GTK 3 with
+# WebKitGTK 4.1 and opens an export folder with the desktop's opener, xdg-open.
+build_pkgs=(g++ cmake ninja-build pkg-config libgdk-pixbuf-2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+            nlohmann-json3-dev xdg-utils)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libpng-dev
            clang-19 libclang-rt-19-dev
            python3 python3-olefile python3-docx qpdf poppler-utils pngcheck unzip libxml2-utils
            libreoffice-writer-nogui nodejs
-           xvfb xauth xdotool x11-utils imagemagick tesseract-ocr python3-gi gir1.2-gtk-3.0 fonts-noto-color-emoji)
+           xvfb xauth xdotool x11-utils imagemagick tesseract-ocr python3-gi gir1.2-gtk-3.0 fonts-noto-color-emoji
+           desktop-file-utils webkit2gtk-driver python3-selenium)
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

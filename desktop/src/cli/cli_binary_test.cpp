@@ -168,12 +168,17 @@ TEST(CliBinary, ArgumentListsToExitCodesAndStandardError) {
     EXPECT_EQ(content.str(), "precious");
 }
 
-TEST(CliBinary, WithoutTheSwitchItSaysTheWindowIsNotBuilt) {
+// Without the switch (written in capitals it is not the switch) the window mode starts, and with no display it
+// says so in one line and fails; nothing is written to standard output.
+TEST(CliBinary, WithoutTheSwitchAndWithoutADisplayTheWindowSaysSoInOneLine) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--TARNWICK-RUN"}}) {
         const ProcessResult result = run_binary(args);
-        EXPECT_NE(result.code, 0);
-        EXPECT_NE(result.standard_error.find("window is not built"), std::string::npos) << result.standard_error;
+        EXPECT_EQ(result.code, 1);
+        EXPECT_TRUE(result.standard_error.starts_with("error while running the tarnwick GUI: no display"))
+            << result.standard_error;
+        EXPECT_NE(result.standard_error.find("--tarnwick-run"), std::string::npos) << result.standard_error;
         EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1);
+        EXPECT_TRUE(result.standard_output.empty()) << result.standard_output;
     }
 }
 

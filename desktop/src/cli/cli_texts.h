@@ -32,8 +32,4 @@ inline constexpr std::string_view kNothingRecovered =
 inline constexpr std::string_view kPanicked =
     "That file defeated the recovery engine. Your original is untouched, and nothing was written.";
 
-inline constexpr std::string_view kWindowNotBuilt =
-    "tarnwick-gui: the desktop window is not built into this release yet; use --tarnwick-run for the command-line "
-    "mode";
-
 }  // namespace tw::cli_texts
