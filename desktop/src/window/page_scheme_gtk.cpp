@@ -32,6 +32,8 @@ void answer_page_request(WebKitURISchemeRequest* request, gpointer data) {
     for (const auto& [name, value] : page_response_headers()) {
         soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
     }
+    // With headers of its own the response's type is read from them, and nosniff then holds it to the letter.
+    soup_message_headers_set_content_type(headers, content_type.c_str(), nullptr);
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

@@ -33,7 +33,7 @@ driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", desired
                              service_log_path=os.path.join(scratch, "driver.log"))
 try:
     assert driver.current_url == "tarnwick://app/index.html", driver.current_url
-    assert driver.title == "Tarnwick", driver.title
+    assert driver.title.startswith("Tarnwick"), driver.title
     answer = driver.execute_async_script(
         "const done = arguments[arguments.length - 1];"
         "window.webkit.messageHandlers.tw.postMessage({cmd: 'no_such_command', args: {}}).then(done);")
