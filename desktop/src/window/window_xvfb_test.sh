@@ -2,11 +2,14 @@
 # The real window under Xvfb: it opens titled "Tarnwick" at 960x760, centred, asking for at least 720x560; the
 # page loads from its own scheme with nothing refused by the security policy and no script error on the
 # console; and calls from inside the page get their answers through the bridge. Leaves a screenshot.
-#   window_xvfb_test.sh <tarnwick-gui> <folder for the screenshot>
+# Then things are dragged onto it from a tiny GTK drag source: the page hears of entering, moving and leaving,
+# a drop of files carries their paths exactly, and a drop of text carries none.
+#   window_xvfb_test.sh <tarnwick-gui> <folder for the screenshots> <tw-drag-source>
 # Exits 77 (skipped) when the X tools are not installed.
 set -euo pipefail
 gui=$1
 shots=$2
+drag_source=$3
 
 if [ "${TW_WINDOW_TEST_INNER:-}" != 1 ]; then
   for tool in xvfb-run xauth xdotool xprop xwininfo import; do
@@ -40,10 +43,15 @@ export NO_AT_BRIDGE=1 TARNWICK_TEST_HOOKS=1 UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBS
 # too (its preloaded helper comes before the sanitizer's runtime, which is then told not to mind).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
 
+# A staging folder left by an earlier run; the start-up hook removes it before the window shows.
+stale="$XDG_DATA_HOME/com.corvale.tarnwick/preview-staging"
+mkdir -p "$stale/exports" && echo earlier >"$stale/exports/old.txt"
+
 stdbuf -oL -eL "$gui" >"$work/out.log" 2>"$work/err.log" &
 pid=$!
 
 id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tarnwick$' | head -n 1) || fail "no window titled Tarnwick"
+[ ! -e "$stale" ] || fail "the staging folder of an earlier run is still there once the window shows"
 
 # The page reports itself through the test switch: loaded, the bridge's answers, then a line on the page's
 # console that comes after every console message written before it.
@@ -86,4 +94,74 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 [ -n "$painted" ] || fail "the window never showed the page"
-echo "window $id: ${width}x${height} at $left,$top; screenshot $shots/window.png"
+# Drags from the source window at the top left (its arguments are what it offers) to the point x,y, then
+# releases there; the Tarnwick window spans 320..1280 x 220..980.
+drag() {
+  local to_x=$1 to_y=$2; shift 2
+  "$drag_source" "$@" &
+  local source_pid=$!
+  timeout 20 xdotool search --sync --onlyvisible --name '^tw-drag-source$' >/dev/null || fail "no drag source"
+  xdotool mousemove 100 50 sleep 0.2 mousedown 1 sleep 0.2
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((100 + (to_x - 100) * step / 8)) $((50 + (to_y - 50) * step / 8)) sleep 0.1
+  done
+  xdotool mousemove "$to_x" "$to_y" sleep 0.3 mouseup 1 sleep 0.5
+  kill "$source_pid" 2>/dev/null || true
+  wait "$source_pid" 2>/dev/null || true
+}
+drops() { grep -c '^tarnwick-test: drag {"kind":"drop"' "$work/out.log" || true; }
+# Drags, waits for the page to be told of one more drop, and checks that this drop was the last drag event.
+expect_drop() {
+  local expected=$1 to_x=$2 to_y=$3; shift 3
+  local before
+  before=$(drops)
+  drag "$to_x" "$to_y" "$@"
+  for _ in $(seq 1 50); do [ "$(drops)" -gt "$before" ] && break; sleep 0.1; done
+  local line
+  line=$(grep '^tarnwick-test: drag ' "$work/out.log" | tail -n 1)
+  [ "$line" = "tarnwick-test: drag $expected" ] || fail "the drop was told as '$line', not '$expected'"
+}
+# Waits for the n-th drag line and prints it.
+drag_line() {
+  local n=$1
+  for _ in $(seq 1 50); do
+    [ "$(grep -c '^tarnwick-test: drag ' "$work/out.log")" -ge "$n" ] && break
+    sleep 0.1
+  done
+  grep '^tarnwick-test: drag ' "$work/out.log" | sed -n "${n}p"
+}
+expect_drag() {
+  local n=$1 expected=$2
+  local line
+  line=$(drag_line "$n")
+  [ "$line" = "tarnwick-test: drag $expected" ] || fail "drag event $n was '$line', not '$expected'"
+}
+
+# In over the page and back out: enter, over..., then leave; nothing dropped.
+"$drag_source" "$work/x.pub" &
+source_pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^tw-drag-source$' >/dev/null || fail "no drag source"
+xdotool mousemove 100 50 sleep 0.2 mousedown 1 sleep 0.2 mousemove 150 60 sleep 0.1 mousemove 700 500 sleep 0.2 \
+        mousemove 720 520 sleep 0.2 mousemove 100 50 sleep 0.3 mouseup 1 sleep 0.5
+kill "$source_pid" 2>/dev/null || true; wait "$source_pid" 2>/dev/null || true
+expect_drag 1 '{"kind":"enter","paths":[]}'
+expect_drag 2 '{"kind":"over","paths":[]}'
+last=$(grep -c '^tarnwick-test: drag ' "$work/out.log")
+expect_drag "$last" '{"kind":"leave","paths":[]}'
+grep -q '"kind":"drop"' "$work/out.log" && fail "a drag that left the window was dropped"
+
+# Text only: a drop with no paths, which the page answers with its "nothing came through" message.
+expect_drop '{"kind":"drop","paths":[]}' 800 600 --text "just some words"
+sleep 0.5   # the page repaints a moment after it is told
+import -window "$id" "$shots/dropped-text.png" || fail "no screenshot"
+
+# Two files, one with a quote and a blank in its path: the paths arrive exactly, in drop order.
+mkdir -p "$work/my files"
+: >"$work/my files/notes.txt"
+: >"$work/my files/Menu \"2019\".pub"
+expect_drop "{\"kind\":\"drop\",\"paths\":[\"$work/my files/notes.txt\",\"$work/my files/Menu \\\"2019\\\".pub\"]}" \
+            800 600 "$work/my files/notes.txt" "$work/my files/Menu \"2019\".pub"
+sleep 0.5
+import -window "$id" "$shots/dropped-files.png" || fail "no screenshot"
+
+echo "window $id: ${width}x${height} at $left,$top; screenshots in $shots"
