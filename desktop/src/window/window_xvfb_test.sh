@@ -95,17 +95,20 @@ for _ in $(seq 1 50); do
 done
 [ -n "$painted" ] || fail "the window never showed the page"
 # Drags from the source window at the top left (its arguments are what it offers) to the point x,y, then
-# releases there; the Tarnwick window spans 320..1280 x 220..980.
+# releases there; the Tarnwick window spans 320..1280 x 220..980. The source stays open (source_pid) until the
+# caller has seen what it waits for, since the window asks it for the dropped data after the release.
 drag() {
   local to_x=$1 to_y=$2; shift 2
   "$drag_source" "$@" &
-  local source_pid=$!
+  source_pid=$!
   timeout 20 xdotool search --sync --onlyvisible --name '^tw-drag-source$' >/dev/null || fail "no drag source"
   xdotool mousemove 100 50 sleep 0.2 mousedown 1 sleep 0.2
   for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove $((100 + (to_x - 100) * step / 8)) $((50 + (to_y - 50) * step / 8)) sleep 0.1
   done
-  xdotool mousemove "$to_x" "$to_y" sleep 0.3 mouseup 1 sleep 0.5
+  xdotool mousemove "$to_x" "$to_y" sleep 0.3 mouseup 1
+}
+close_source() {
   kill "$source_pid" 2>/dev/null || true
   wait "$source_pid" 2>/dev/null || true
 }
@@ -116,7 +119,8 @@ expect_drop() {
   local before
   before=$(drops)
   drag "$to_x" "$to_y" "$@"
-  for _ in $(seq 1 50); do [ "$(drops)" -gt "$before" ] && break; sleep 0.1; done
+  for _ in $(seq 1 300); do [ "$(drops)" -gt "$before" ] && break; sleep 0.1; done
+  close_source
   local line
   line=$(grep '^tarnwick-test: drag ' "$work/out.log" | tail -n 1)
   [ "$line" = "tarnwick-test: drag $expected" ] || fail "the drop was told as '$line', not '$expected'"
@@ -124,7 +128,7 @@ expect_drop() {
 # Waits for the n-th drag line and prints it.
 drag_line() {
   local n=$1
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     [ "$(grep -c '^tarnwick-test: drag ' "$work/out.log")" -ge "$n" ] && break
     sleep 0.1
   done
@@ -142,10 +146,14 @@ expect_drag() {
 source_pid=$!
 timeout 20 xdotool search --sync --onlyvisible --name '^tw-drag-source$' >/dev/null || fail "no drag source"
 xdotool mousemove 100 50 sleep 0.2 mousedown 1 sleep 0.2 mousemove 150 60 sleep 0.1 mousemove 700 500 sleep 0.2 \
-        mousemove 720 520 sleep 0.2 mousemove 100 50 sleep 0.3 mouseup 1 sleep 0.5
-kill "$source_pid" 2>/dev/null || true; wait "$source_pid" 2>/dev/null || true
+        mousemove 720 520 sleep 0.2 mousemove 100 50 sleep 0.3 mouseup 1
 expect_drag 1 '{"kind":"enter","paths":[]}'
 expect_drag 2 '{"kind":"over","paths":[]}'
+for _ in $(seq 1 300); do
+  grep -q '^tarnwick-test: drag {"kind":"leave"' "$work/out.log" && break
+  sleep 0.1
+done
+close_source
 last=$(grep -c '^tarnwick-test: drag ' "$work/out.log")
 expect_drag "$last" '{"kind":"leave","paths":[]}'
 grep -q '"kind":"drop"' "$work/out.log" && fail "a drag that left the window was dropped"
