@@ -61,6 +61,9 @@ void report_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     write_test_line(std::string("loaded ") + (uri ? uri : ""));
+    static bool probed = false;  // once: a later reload must not discard a staging folder under a test's feet
+    if (probed) return;
+    probed = true;
     webkit_web_view_call_async_javascript_function(view, kBridgeProbe, -1, nullptr, nullptr, nullptr, nullptr,
                                                    report_probe, nullptr);
 }
