@@ -10,7 +10,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config libgdk-pixbuf-2.0-dev libgtk-3-dev 
             nlohmann-json3-dev xdg-utils)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libpng-dev
            clang-19 libclang-rt-19-dev
-           python3 python3-olefile python3-docx qpdf poppler-utils pngcheck unzip libxml2-utils
+           python3 python3-olefile python3-docx qpdf poppler-utils mupdf-tools pngcheck unzip libxml2-utils
            libreoffice-writer-nogui nodejs
            xvfb xauth xdotool x11-utils imagemagick tesseract-ocr python3-gi gir1.2-gtk-3.0 fonts-noto-color-emoji
            desktop-file-utils webkit2gtk-driver python3-selenium)

@@ -1,7 +1,7 @@
 #pragma once
 // The layout PDF: one page per rebuilt page at its size, every frame outlined where it sat, text frames with
-// their text in Helvetica, pictures drawn from their prepared images, and a closing notes page. Built wholly in
-// memory; it cannot fail.
+// their text in Helvetica wrapped to the frame, pictures drawn from their prepared images, and a closing notes
+// page. Built wholly in memory; it cannot fail. The same document always gives the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,8 @@ namespace tw {
 
 std::vector<std::uint8_t> write_layout_pdf(const LayoutDocument& document);
 
-// UTF-8 text as the inside of a PDF literal string in WinAnsiEncoding.
+// UTF-8 text as the inside of a PDF literal string in WinAnsiEncoding: characters the encoding has become their
+// byte, every other character (controls too) a space.
 std::string pdf_escape_text(std::string_view text);
 
 // The filter entries of an image dictionary.

@@ -74,6 +74,12 @@ TEST_P(PlaceholderWrap, LongTextGoesOnInFurtherLines) {
 
 const std::string kW41(41, 'W');
 
+std::string repeated(std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaceholderWrap,
     testing::Values(
@@ -83,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"LongWordBreaksInside", kW41 + "WW",
                  "BT /F1 12 Tf 14 TL 72 720 Td (" + kW41 + ") Tj T* (WW ) Tj ET"},
         WrapCase{"EscapesStayWhole", kW41 + "\u2013)",
-                 "BT /F1 12 Tf 14 TL 72 720 Td (" + kW41 + ") Tj T* (\\226\\) ) Tj ET"}),
+                 "BT /F1 12 Tf 14 TL 72 720 Td (" + kW41 + ") Tj T* (\\226\\) ) Tj ET"},
+        // e-acute is 556 thousandths wide, so 70 of them (38920) fill a line; measuring letters beyond ASCII
+        // as a whole em wide broke such a line after 39.
+        WrapCase{"LettersBeyondAsciiMeasuredByTheirWidth", repeated("\u00E9", 70),
+                 "BT /F1 12 Tf 72 720 Td (" + repeated("\\351", 70) + " ) Tj ET"},
+        WrapCase{"LettersBeyondAsciiWrapWhenFull", repeated("\u00E9", 71),
+                 "BT /F1 12 Tf 14 TL 72 720 Td (" + repeated("\\351", 70) + ") Tj T* (\\351 ) Tj ET"}),
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 // Reads the cross-reference table as a viewer would and checks that every entry lands on its object.
