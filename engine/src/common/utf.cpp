@@ -56,46 +56,46 @@ std::string utf16le_to_utf8(Bytes bytes) {
     return out;
 }
 
+char32_t decode_utf8_at(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
+    const std::uint8_t b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    std::size_t need = 0;
+    char32_t cp = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) { need = 1; cp = b0 & 0x1F; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2; cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3; cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        ++i;
+        return kReplacementChar;
+    }
+    std::size_t j = i + 1;
+    bool ok = true;
+    for (std::size_t k = 0; k < need; ++k, ++j) {
+        const std::uint8_t lower = (k == 0) ? lo : 0x80;
+        const std::uint8_t upper = (k == 0) ? hi : 0xBF;
+        if (j >= text.size() || byte(j) < lower || byte(j) > upper) { ok = false; break; }
+        cp = (cp << 6) | (byte(j) & 0x3F);
+    }
+    i = j;
+    return ok ? cp : kReplacementChar;
+}
+
 std::u32string utf8_to_utf32(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     std::size_t i = 0;
-    while (i < text.size()) {
-        const std::uint8_t b0 = byte(i);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        char32_t cp = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) { need = 1; cp = b0 & 0x1F; }
-        else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2; cp = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3; cp = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
-            out.push_back(kReplacementChar);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (std::size_t k = 0; k < need; ++k, ++j) {
-            const std::uint8_t lower = (k == 0) ? lo : 0x80;
-            const std::uint8_t upper = (k == 0) ? hi : 0xBF;
-            if (j >= text.size() || byte(j) < lower || byte(j) > upper) { ok = false; break; }
-            cp = (cp << 6) | (byte(j) & 0x3F);
-        }
-        out.push_back(ok ? cp : kReplacementChar);
-        i = j;
-    }
+    while (i < text.size()) out.push_back(decode_utf8_at(text, i));
     return out;
 }
 

@@ -21,6 +21,9 @@ std::string utf16_to_utf8(std::span<const std::uint16_t> units);
 // UTF-16LE bytes to UTF-8; an odd trailing byte becomes U+FFFD.
 std::string utf16le_to_utf8(Bytes bytes);
 
+// The scalar value that starts at byte i (below text.size()), moving i past it; an ill-formed sequence is one
+// U+FFFD, as in utf8_to_utf32.
+char32_t decode_utf8_at(std::string_view text, std::size_t& i);
 // Decodes UTF-8 into scalar values; each ill-formed sequence becomes one U+FFFD (maximal subpart rule).
 std::u32string utf8_to_utf32(std::string_view text);
 // UTF-8 to UTF-16 code units (ill-formed input as in utf8_to_utf32).

@@ -288,5 +288,38 @@ TEST(LayoutPdf, PageObject) {
               "/Contents 12 0 R >>");
 }
 
+// 65,536 tall frames that all show one 100,000-character story would ask for gigabytes of text. The document's
+// text budget holds the file to tens of megabytes: the first frames are filled, the rest are outlined and say why
+// they are empty.
+TEST(LayoutPdf, HostileTextStaysWithinTheBudget) {
+    std::string story;
+    while (story.size() < 100000) story += "lorem ipsum dolor sit amet ";
+    const layout::TextFrame shared = text_frame({story});
+    constexpr std::size_t kPages = 16;
+    constexpr std::size_t kFramesPerPage = 4096;
+    LayoutDocument document;
+    for (std::size_t p = 0; p < kPages; ++p) {
+        std::vector<LayoutItem> items(kFramesPerPage, item(shared, 10, 10, 500, 100000));
+        document.pages.push_back(page(std::move(items), 520, 100020));
+    }
+    const std::vector<std::uint8_t> bytes = write_layout_pdf(document);
+    const std::string pdf = as_text(bytes);
+    EXPECT_LT(bytes.size(), kTextBudgetBytes + 32 * 1024 * 1024) << "the text budget was not kept";
+
+    const std::size_t caption = pdf.find("Tm (text frame - not drawn: this PDF's limit for text was reached");
+    ASSERT_NE(caption, std::string::npos);
+    EXPECT_NE(pdf.rfind("Tm (lorem ipsum dolor sit amet", caption), std::string::npos) << "the first frames are filled";
+    EXPECT_EQ(pdf.find("Tm (lorem", caption), std::string::npos) << "nothing is filled once the budget is spent";
+    // Rendering 65,536 frames of text would take minutes; qpdf still reads every object and stream.
+    if (pdf_check::tools_missing().empty()) {
+        const ScratchFolder folder;
+        const std::filesystem::path file = folder.write("hostile.pdf", bytes);
+        EXPECT_EQ(pdf_check::qpdf_problems(file), "");
+        const auto boxes = pdf_check::page_boxes(file);
+        ASSERT_TRUE(boxes) << boxes.error();
+        EXPECT_EQ(boxes->size(), kPages + 1);
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -80,9 +80,18 @@ inline layout::TextFrame text_frame(std::vector<std::string> lines) {
     return layout::TextFrame{std::make_shared<const std::vector<std::string>>(std::move(lines))};
 }
 
-inline LayoutPage page(std::vector<LayoutItem> items, double width, double height,
-                       std::optional<std::string> foot_note = std::nullopt) {
-    return LayoutPage{std::move(items), std::move(foot_note), width, height};
+inline LayoutPage page(std::vector<LayoutItem> items, double width, double height) {
+    LayoutPage made;
+    made.items = std::move(items);
+    made.width = width;
+    made.height = height;
+    return made;
+}
+
+inline LayoutPage page(std::vector<LayoutItem> items, double width, double height, std::string foot_note) {
+    LayoutPage made = page(std::move(items), width, height);
+    made.foot_note = std::move(foot_note);
+    return made;
 }
 
 // One page with a text frame, the opaque picture, the transparent picture, a table region, an undecoded frame and
