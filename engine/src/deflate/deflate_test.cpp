@@ -46,31 +46,7 @@ Buffer concat(std::initializer_list<Buffer> parts) {
     return out;
 }
 
-// A sequence over k letters in which every 3-byte string occurs once, so no match can be found, while each letter
-// needs only about log2(k) bits: compressible by Huffman coding alone, and one token per byte.
-Buffer de_bruijn_3(int k) {
-    constexpr int n = 3;
-    Buffer out;
-    std::vector<int> a(static_cast<std::size_t>(k * n), 0);
-    auto db = [&](auto&& self, int t, int p) -> void {
-        if (t > n) {
-            if (n % p == 0) {
-                for (int j = 1; j <= p; ++j) {
-                    out.push_back(static_cast<std::uint8_t>('A' + a[j]));
-                }
-            }
-            return;
-        }
-        a[t] = a[t - p];
-        self(self, t + 1, p);
-        for (int j = a[t - p] + 1; j < k; ++j) {
-            a[t] = j;
-            self(self, t + 1, t);
-        }
-    };
-    db(db, 1, 1);
-    return out;
-}
+using deflate_samples::de_bruijn_3;
 
 Buffer de_bruijn_16_3() { return de_bruijn_3(16); }
 
@@ -187,16 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Samples, RoundTrip, testing::ValuesIn(kRoundTripSamples
 TEST(ZlibCompress, SmallInputsOfEveryShapeRoundTrip) {
     deflate_samples::Random rng(42);
     for (int i = 0; i < 300; ++i) {
-        const std::size_t size = rng.below(600);
-        const std::uint32_t alphabet = 1 + rng.below(i % 3 == 0 ? 256 : 6);
-        Buffer data(size);
-        for (auto& b : data) {
-            b = static_cast<std::uint8_t>(rng.below(alphabet));
-        }
+        const Buffer data = deflate_samples::small_input(rng, 600, i % 3 == 0);
         const Buffer out = zlib_compress(data);
-        ASSERT_TRUE(zlib_inflates_to(out, data)) << "size " << size << " alphabet " << alphabet;
+        ASSERT_TRUE(zlib_inflates_to(out, data)) << "input " << i;
         const InflateResult back = zlib_decompress(out, data.size());
-        ASSERT_TRUE(back.has_value()) << debug_string(back.error()) << " size " << size;
+        ASSERT_TRUE(back.has_value()) << debug_string(back.error()) << " input " << i;
         ASSERT_EQ(*back, data);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Synthetic inputs shared by the encoder's tests and its benchmark: deterministic, so sizes compare across runs.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,18 @@ inline std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t se
     std::vector<std::uint8_t> out(size);
     for (auto& b : out) {
         b = static_cast<std::uint8_t>(rng.next() >> 56);
+    }
+    return out;
+}
+
+// A short input of fewer than max_size bytes over an alphabet of 1 to 256 letters (wide) or of 1 to 6: between
+// them they give stored and compressed streams of every small shape.
+inline std::vector<std::uint8_t> small_input(Random& rng, std::uint32_t max_size, bool wide) {
+    const std::size_t size = rng.below(max_size);
+    const std::uint32_t alphabet = 1 + rng.below(wide ? 256 : 6);
+    std::vector<std::uint8_t> out(size);
+    for (auto& b : out) {
+        b = static_cast<std::uint8_t>(rng.below(alphabet));
     }
     return out;
 }
@@ -117,6 +131,90 @@ inline std::vector<std::uint8_t> picture_like(std::uint32_t width, std::uint32_t
                 const int v = rgb[c] + n;
                 out.push_back(static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
             }
+        }
+    }
+    return out;
+}
+
+// A sequence over k letters in which every 3-byte string occurs once, so no match can be found, while each letter
+// needs only about log2(k) bits: compressible by Huffman coding alone, and one token per byte.
+inline std::vector<std::uint8_t> de_bruijn_3(int k) {
+    constexpr int n = 3;
+    std::vector<std::uint8_t> out;
+    std::vector<int> a(static_cast<std::size_t>(k * n), 0);
+    auto db = [&](auto&& self, int t, int p) -> void {
+        if (t > n) {
+            if (n % p == 0) {
+                for (int j = 1; j <= p; ++j) {
+                    out.push_back(static_cast<std::uint8_t>('A' + a[j]));
+                }
+            }
+            return;
+        }
+        a[t] = a[t - p];
+        self(self, t + 1, p);
+        for (int j = a[t - p] + 1; j < k; ++j) {
+            a[t] = j;
+            self(self, t + 1, t);
+        }
+    };
+    db(db, 1, 1);
+    return out;
+}
+
+// PNG row filters (none, sub, up, average, paeth) over a plane of rows of row_bytes bytes with bpp bytes per pixel,
+// each output row led by its filter byte, as the pixels of a PNG picture are stored before compression. Row r uses
+// filter (r + first_filter) % 5, or filter fixed_filter for every row when that is 0 to 4.
+inline std::vector<std::uint8_t> png_filtered(const std::vector<std::uint8_t>& plane, std::size_t row_bytes,
+                                              std::size_t bpp, int fixed_filter = -1, int first_filter = 0) {
+    std::vector<std::uint8_t> out;
+    const std::size_t rows = row_bytes == 0 ? 0 : plane.size() / row_bytes;
+    out.reserve(rows * (row_bytes + 1));
+    for (std::size_t r = 0; r < rows; ++r) {
+        const int filter = fixed_filter >= 0 ? fixed_filter : static_cast<int>((r + static_cast<std::size_t>(first_filter)) % 5);
+        out.push_back(static_cast<std::uint8_t>(filter));
+        const std::uint8_t* row = plane.data() + r * row_bytes;
+        const std::uint8_t* above = r > 0 ? row - row_bytes : nullptr;
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0;
+            const int b = above != nullptr ? above[i] : 0;
+            const int c = above != nullptr && i >= bpp ? above[i - bpp] : 0;
+            int predictor = 0;
+            switch (filter) {
+                case 1: predictor = a; break;
+                case 2: predictor = b; break;
+                case 3: predictor = (a + b) / 2; break;
+                case 4: {
+                    const int p = a + b - c;
+                    const int pa = std::abs(p - a);
+                    const int pb = std::abs(p - b);
+                    const int pc = std::abs(p - c);
+                    predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                    break;
+                }
+                default: break;
+            }
+            out.push_back(static_cast<std::uint8_t>(row[i] - predictor));
+        }
+    }
+    return out;
+}
+
+// The alpha plane of a picture: opaque and clear areas with soft edges between them, one byte per pixel.
+inline std::vector<std::uint8_t> alpha_like(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
+    Random rng(seed);
+    const int cx = static_cast<int>(width / 2 + rng.below(width / 4 + 1));
+    const int cy = static_cast<int>(height / 2 + rng.below(height / 4 + 1));
+    const int r = static_cast<int>(std::min(width, height) / 3 + 1);
+    std::vector<std::uint8_t> out;
+    out.reserve(std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const int dx = static_cast<int>(x) - cx;
+            const int dy = static_cast<int>(y) - cy;
+            const int d = dx * dx + dy * dy - r * r;
+            const int v = d <= -8 * r ? 255 : d >= 8 * r ? 0 : 127 - d * 127 / (8 * r);
+            out.push_back(static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
         }
     }
     return out;
