@@ -90,30 +90,6 @@ Buffer prefix(const Buffer& source, std::size_t size) {
     return Buffer(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-// Random bytes over a small alphabet: every hash chain is long, so the candidate limit and the order in which
-// candidates are met decide the matches.
-Buffer small_alphabet(std::size_t size, std::uint32_t letters, std::uint64_t seed) {
-    samples::Random rng(seed);
-    Buffer out(size);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>('a' + rng.below(letters));
-    }
-    return out;
-}
-
-// Runs of one byte with random lengths up to 700, so that matches reach the 258-byte cap and stop short of it.
-Buffer mixed_runs(std::size_t size, std::uint64_t seed) {
-    samples::Random rng(seed);
-    Buffer out;
-    while (out.size() < size) {
-        const std::size_t run = 1 + rng.below(700);
-        const auto value = static_cast<std::uint8_t>(rng.below(4) * 60);
-        out.insert(out.end(), run, value);
-    }
-    out.resize(size);
-    return out;
-}
-
 Buffer filtered_picture(std::uint32_t width, std::uint32_t height, int filter, std::uint64_t seed) {
     return samples::png_filtered(samples::picture_like(width, height, seed), std::size_t{width} * 3, 3, filter);
 }
@@ -151,13 +127,13 @@ std::vector<DigestCase> digest_cases() {
         {"random_1m", [] { return samples::random_bytes(1u << 20, 108); }},
         {"random_65535", [] { return samples::random_bytes(65535, 109); }},
         {"random_65536", [] { return samples::random_bytes(65536, 110); }},
-        {"alphabet_2", [] { return small_alphabet(200000, 2, 111); }},
-        {"alphabet_3", [] { return small_alphabet(200000, 3, 112); }},
-        {"alphabet_4", [] { return small_alphabet(200000, 4, 113); }},
-        {"alphabet_16", [] { return small_alphabet(200000, 16, 114); }},
+        {"alphabet_2", [] { return samples::small_alphabet(200000, 2, 111); }},
+        {"alphabet_3", [] { return samples::small_alphabet(200000, 3, 112); }},
+        {"alphabet_4", [] { return samples::small_alphabet(200000, 4, 113); }},
+        {"alphabet_16", [] { return samples::small_alphabet(200000, 16, 114); }},
         {"zeros_300k", [] { return Buffer(300000, 0); }},
         {"equal_100k", [] { return Buffer(100000, 0x41); }},
-        {"mixed_runs_200k", [] { return mixed_runs(200000, 115); }},
+        {"mixed_runs_200k", [] { return samples::mixed_runs(200000, 115); }},
         {"text_random_text",
          [] {
              return joined({samples::text_like(20000, 116), samples::random_bytes(20000, 117),
@@ -180,7 +156,7 @@ std::vector<DigestCase> digest_cases() {
         cases.push_back({"text_prefix_" + std::to_string(n),
                          [n] { return prefix(samples::text_like(65539, 118), n); }});
         cases.push_back({"alphabet_4_prefix_" + std::to_string(n),
-                         [n] { return prefix(small_alphabet(65539, 4, 119), n); }});
+                         [n] { return prefix(samples::small_alphabet(65539, 4, 119), n); }});
     }
     // A pattern repeated at distances around 32,768.
     for (std::size_t gap : {32766, 32767, 32768, 32769, 32770}) {

@@ -47,6 +47,30 @@ inline std::vector<std::uint8_t> small_input(Random& rng, std::uint32_t max_size
     return out;
 }
 
+// Random bytes over a small alphabet: every hash chain is long, so the candidate limit and the order in which
+// candidates are met decide the matches.
+inline std::vector<std::uint8_t> small_alphabet(std::size_t size, std::uint32_t letters, std::uint64_t seed) {
+    Random rng(seed);
+    std::vector<std::uint8_t> out(size);
+    for (auto& b : out) {
+        b = static_cast<std::uint8_t>('a' + rng.below(letters));
+    }
+    return out;
+}
+
+// Runs of one byte with random lengths up to 700, so that matches reach the 258-byte cap and stop short of it.
+inline std::vector<std::uint8_t> mixed_runs(std::size_t size, std::uint64_t seed) {
+    Random rng(seed);
+    std::vector<std::uint8_t> out;
+    while (out.size() < size) {
+        const std::size_t run = 1 + rng.below(700);
+        const auto value = static_cast<std::uint8_t>(rng.below(4) * 60);
+        out.insert(out.end(), run, value);
+    }
+    out.resize(size);
+    return out;
+}
+
 // Prose-like text: words drawn with a skewed (roughly Zipf) distribution, sentences and paragraphs.
 inline std::vector<std::uint8_t> text_like(std::size_t size, std::uint64_t seed) {
     static constexpr std::array<std::string_view, 64> kWords = {
