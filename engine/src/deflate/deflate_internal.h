@@ -1,6 +1,7 @@
 #pragma once
 // The encoder's stages, exposed for its own tests and benchmark only. Callers outside the module use deflate.h.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,12 +43,54 @@ struct Match {
     bool operator==(const Match&) const = default;
 };
 
-// Hash chains over the input: head holds the latest position of each 3-byte hash, chain[p] the one before p.
+// The chain links of one position: link k (0 to 7) is the distance from it to the (k + 1)-th earlier position with
+// the same hash. Any distance over kWindow (kFarBack when the sum would pass 16 bits, or when there is no such
+// position) reaches out of every window that can still read the slot.
+//
+// Walking a chain one link at a time waits for every load before the next can start, and the walk is where the
+// encoder spends its time. With eight links per slot one load brings the next eight candidates. The links are 16-bit
+// lanes, link k in bits 16 * (k % 4) of words[k / 4], and a slot is always written whole.
+inline constexpr unsigned kLinksPerSlot = 8;
+inline constexpr std::uint32_t kFarBack = 0xFFFF;
+struct ChainSlot {
+    std::array<std::uint64_t, 2> words;
+
+    std::uint32_t back(unsigned k) const { return static_cast<std::uint32_t>(words[k / 4] >> (16 * (k % 4))) & 0xFFFF; }
+    bool operator==(const ChainSlot&) const = default;
+};
+
+// The links of a position whose previous position with the same hash lies gap (1 to kWindow) before it and has the
+// links before: gap, then gap added to each of before's first seven links, each sum capped at kFarBack.
+ChainSlot next_links(const ChainSlot& before, std::uint32_t gap);
+// The same in plain 64-bit arithmetic, which next_links uses where the processor has no 16-bit vector lanes.
+ChainSlot next_links_portable(const ChainSlot& before, std::uint32_t gap);
+
+// Hash chains over the input: head holds the latest position of each 3-byte hash, and the chain slot of a
+// position the links to the positions before it with the same hash.
+//
+// The slots of the last window's positions are kept in a ring indexed by position & chain_mask. A search at p only
+// reads the slot of a candidate c that is at most kWindow behind p, and every position inserted so far lies before
+// p: the next position to reuse c's slot, c + kWindow or later, is therefore not inserted yet. A smaller input gets
+// a ring no longer than itself, where no slot is ever shared.
 struct MatchTables {
     std::vector<std::uint32_t> head;
-    std::vector<std::uint32_t> chain;
+    std::vector<ChainSlot> chain;
+    std::uint32_t chain_mask;
 
-    explicit MatchTables(std::size_t input_size) : head(kHashSize, kEmpty), chain(input_size, kEmpty) {}
+    explicit MatchTables(std::size_t input_size)
+        : head(kHashSize, kEmpty), chain(ring_size(input_size)), chain_mask(ring_size(input_size) - 1) {}
+
+    const ChainSlot& slot(std::uint32_t position) const { return chain[position & chain_mask]; }
+    ChainSlot& slot(std::uint32_t position) { return chain[position & chain_mask]; }
+
+private:
+    static std::uint32_t ring_size(std::size_t input_size) {
+        std::uint32_t size = 1;
+        while (size < kWindow && size < input_size) {
+            size <<= 1;
+        }
+        return size;
+    }
 };
 
 std::uint32_t hash3(const std::uint8_t* p);
@@ -68,7 +111,6 @@ public:
     bool done() const { return next_ >= data_.size(); }
 
 private:
-    void step(std::vector<Token>& out);
 
     Bytes data_;
     MatchTables tables_;

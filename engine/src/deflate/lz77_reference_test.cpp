@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -180,6 +181,57 @@ TEST_P(AgainstReference, SameTokensForEveryNearbyLength) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, AgainstReference, testing::ValuesIn(kSamples),
                          [](const testing::TestParamInfo<Sample>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Chain links: a position's links are the gap to the previous position with its hash, then that position's links
+// one step further back, each capped at kFarBack.
+
+ChainSlot slot_of(const std::array<std::uint32_t, kLinksPerSlot>& links) {
+    ChainSlot slot{{0, 0}};
+    for (unsigned k = 0; k < kLinksPerSlot; ++k) {
+        slot.words[k / 4] |= std::uint64_t{links[k]} << (16 * (k % 4));
+    }
+    return slot;
+}
+
+struct LinkCase {
+    const char* name;
+    std::array<std::uint32_t, kLinksPerSlot> before;
+    std::uint32_t gap;
+    std::array<std::uint32_t, kLinksPerSlot> expected;
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class NextLinks : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(NextLinks, AddTheGapAndCap) {
+    const LinkCase& c = GetParam();
+    EXPECT_EQ(next_links(slot_of(c.before), c.gap), slot_of(c.expected));
+    EXPECT_EQ(next_links_portable(slot_of(c.before), c.gap), slot_of(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextLinks,
+    testing::Values(
+        LinkCase{"near", {1, 2, 3, 4, 5, 6, 7, 8}, 3, {3, 4, 5, 6, 7, 8, 9, 10}},
+        LinkCase{"previous_had_none", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 9,
+                 {9, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+        LinkCase{"whole_window", {32768, 32768, 40000, 65534, 65535, 1, 2, 3}, 32768,
+                 {32768, 65535, 65535, 65535, 65535, 65535, 32769, 32770}},
+        // Each lane carries on its own: a sum that passes 16 bits must not spill into the next lane.
+        LinkCase{"lane_borders", {0x7FFF, 0x8000, 0x8001, 0xFFFE, 0x0001, 0x7FFF, 0xFFFF, 0x1234}, 0x8000,
+                 {0x8000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x8001, 0xFFFF, 0xFFFF}},
+        LinkCase{"exactly_16_bits", {0xFFFE, 0x0000, 0xFFFF, 0, 0, 0, 0, 0}, 1, {1, 0xFFFF, 1, 0xFFFF, 1, 1, 1, 1}}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST(NextLinks, VectorAndPlainFormsAgree) {
+    samples::Random rng(211);
+    for (int i = 0; i < 20000; ++i) {
+        const ChainSlot before{{rng.next(), rng.next()}};
+        const std::uint32_t gap = 1 + rng.below(32768);
+        ASSERT_EQ(next_links(before, gap), next_links_portable(before, gap)) << "gap " << gap;
+    }
+}
 
 }  // namespace
 }  // namespace tw
