@@ -108,20 +108,22 @@ Match walk_chain(const std::uint8_t* base, std::uint32_t position, std::uint32_t
     };
 
     unsigned left = kMaxCandidates;
+    // Looks at the candidate back from first; true when the walk is over.
+    const auto visit = [&](std::uint64_t back) {
+        const std::uint32_t candidate = first - static_cast<std::uint32_t>(back & 0xFFFF);
+        return out_of_reach(candidate) || examine(candidate) || --left == 0;
+    };
     // Each round looks at the first candidate of a slot and the seven its links give, then moves to the eighth.
+    // The links are taken out of the two words with fixed shifts, so the slot stays in registers.
     while (!out_of_reach(first) && !examine(first) && --left != 0) {
         const ChainSlot slot = tables.slot(first);
-        unsigned k = 0;
-        for (; k + 1 < kLinksPerSlot; ++k) {
-            const std::uint32_t candidate = first - slot.back(k);
-            if (out_of_reach(candidate) || examine(candidate) || --left == 0) {
-                break;
-            }
-        }
-        if (k + 1 < kLinksPerSlot) {
+        const std::uint64_t low = slot.words[0];
+        const std::uint64_t high = slot.words[1];
+        if (visit(low) || visit(low >> 16) || visit(low >> 32) || visit(low >> 48) || visit(high) ||
+            visit(high >> 16) || visit(high >> 32)) {
             break;
         }
-        first -= slot.back(kLinksPerSlot - 1);
+        first -= static_cast<std::uint32_t>(high >> 48);
     }
     return distance == 0 ? Match{0, 0} : Match{best, distance};
 }
