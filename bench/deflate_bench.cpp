@@ -1,7 +1,8 @@
 // bench-module: deflate inflate
-// zlib_compress against zlib's compress2 at level 6 on text-like, picture-like and incompressible data: speed
-// (input megabytes per second) and compressed size, with the ratios ours/zlib. Our time includes the inflate-back
-// self-check; a second line splits it into the compressed attempt and the check.
+// zlib_compress against zlib's compress2 at level 6 on text-like, picture-like, PNG-filtered picture and
+// incompressible data: speed (input megabytes per second) and compressed size, with the ratios ours/zlib. Our time
+// includes the inflate-back self-check; a second line splits it into the compressed attempt and the check. The
+// PNG-filtered rows are what the layout PDF re-packs: the colour plane of a picture after PNG row filtering.
 
 #include <zlib.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 using Buffer = std::vector<std::uint8_t>;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 template <typename F>
 double time_once(F&& f) {
@@ -84,6 +85,7 @@ int main() {
     bool ok = true;
     ok &= run("text-like", s::text_like(8u << 20, 1));
     ok &= run("picture-like", s::picture_like(1600, 1200, 2));
+    ok &= run("png-filtered", s::png_filtered(s::picture_like(1600, 1200, 4), 1600 * 3, 3));
     ok &= run("incompressible", s::random_bytes(4u << 20, 3));
     return ok ? 0 : 1;
 }

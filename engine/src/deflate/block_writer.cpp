@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "deflate/deflate_internal.h"
 #include "inflate/deflate_format.h"
@@ -51,7 +53,8 @@ unsigned distance_index(std::uint32_t distance) {
     return distance <= 256 ? kDistanceIndex[distance - 1] : kDistanceIndex[256 + ((distance - 1) >> 7)];
 }
 
-// Packs fields from the least significant bit of each output byte upwards.
+// Packs fields from the least significant bit of each output byte upwards. Whole bytes are gathered in a small
+// buffer, eight written at a time, and appended to the output a few kilobytes at a time.
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -61,9 +64,13 @@ public:
         acc_ |= static_cast<std::uint64_t>(bits) << fill_;
         fill_ += count;
         if (fill_ >= 32) {
-            const std::uint8_t word[4] = {static_cast<std::uint8_t>(acc_), static_cast<std::uint8_t>(acc_ >> 8),
-                                          static_cast<std::uint8_t>(acc_ >> 16), static_cast<std::uint8_t>(acc_ >> 24)};
-            out_.insert(out_.end(), word, word + 4);
+            // acc_ holds fewer than 64 bits, so the eight bytes stored are all that is pending; the four whole
+            // ones below the remaining fill_ - 32 bits move on.
+            if (used_ + 8 > buffer_.size()) {
+                flush();
+            }
+            store_le64(buffer_.data() + used_, acc_);
+            used_ += 4;
             acc_ >>= 32;
             fill_ -= 32;
         }
@@ -72,14 +79,35 @@ public:
     // Writes the partly filled last byte with its upper bits 0.
     void finish() {
         while (fill_ > 0) {
-            out_.push_back(static_cast<std::uint8_t>(acc_));
+            if (used_ == buffer_.size()) {
+                flush();
+            }
+            buffer_[used_++] = static_cast<std::uint8_t>(acc_);
             acc_ >>= 8;
             fill_ = fill_ > 8 ? fill_ - 8 : 0;
         }
+        flush();
     }
 
 private:
+    static void store_le64(std::uint8_t* at, std::uint64_t value) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &value, 8);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        }
+    }
+
+    void flush() {
+        out_.insert(out_.end(), buffer_.data(), buffer_.data() + used_);
+        used_ = 0;
+    }
+
     std::vector<std::uint8_t>& out_;
+    std::array<std::uint8_t, 4096> buffer_;
+    std::size_t used_ = 0;
     std::uint64_t acc_ = 0;
     unsigned fill_ = 0;
 };
@@ -171,18 +199,16 @@ void write_block(std::span<const Token> tokens, bool final_block, BitWriter& wri
             writer.put(literal_codes[t.value].bits, literal_codes[t.value].length);
             continue;
         }
+        // Each code goes out together with its extra bits, which follow it directly: at most 15 + 5 and
+        // 15 + 13 bits.
         const unsigned li = kLengthIndex[t.value];
         const PackedCode& lc = literal_codes[257 + li];
-        writer.put(lc.bits, lc.length);
-        if (kLengthExtra[li] != 0) {
-            writer.put(t.value - kLengthBase[li], kLengthExtra[li]);
-        }
+        writer.put(lc.bits | static_cast<std::uint32_t>(t.value - kLengthBase[li]) << lc.length,
+                   lc.length + kLengthExtra[li]);
         const unsigned di = distance_index(t.distance);
         const PackedCode& dc = distance_codes[di];
-        writer.put(dc.bits, dc.length);
-        if (kDistanceExtra[di] != 0) {
-            writer.put(t.distance - kDistanceBase[di], kDistanceExtra[di]);
-        }
+        writer.put(dc.bits | static_cast<std::uint32_t>(t.distance - kDistanceBase[di]) << dc.length,
+                   dc.length + kDistanceExtra[di]);
     }
     writer.put(literal_codes[kEndOfBlock].bits, literal_codes[kEndOfBlock].length);
 }

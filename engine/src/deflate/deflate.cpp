@@ -83,11 +83,14 @@ std::uint32_t adler32(Bytes data) {
     return (b << 16) | a;
 }
 
+std::size_t stored_stream_size(std::size_t input_size) {
+    // A header, five bytes before each piece (an empty input still has one), the data, and the checksum.
+    const std::size_t pieces = std::max<std::size_t>(1, (input_size + kMaxStoredPiece - 1) / kMaxStoredPiece);
+    return 2 + pieces * 5 + input_size + 4;
+}
+
 std::vector<std::uint8_t> build_stored_stream(Bytes data) {
-    // Sized exactly up front: a header, five bytes before each piece (an empty input still has one), the data,
-    // and the checksum.
-    const std::size_t pieces = std::max<std::size_t>(1, (data.size() + kMaxStoredPiece - 1) / kMaxStoredPiece);
-    std::vector<std::uint8_t> out(2 + pieces * 5 + data.size() + 4);
+    std::vector<std::uint8_t> out(stored_stream_size(data.size()));
     std::uint8_t* at = out.data();
     *at++ = kZlibHeader[0];
     *at++ = kZlibHeader[1];
@@ -114,14 +117,13 @@ std::vector<std::uint8_t> build_stored_stream(Bytes data) {
     return out;
 }
 
-std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> stored,
-                                        std::vector<std::uint8_t> compressed) {
-    if (compressed.size() >= stored.size()) {
+std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> compressed) {
+    if (compressed.size() >= stored_stream_size(data.size())) {
         std::string line(kSizeFallback);
         append_field(line, "raw", data.size());
         append_field(line, "out", compressed.size());
         emit_debug(line);
-        return stored;
+        return build_stored_stream(data);
     }
     const InflateResult back = zlib_decompress(compressed, data.size());
     if (!back) {
@@ -131,7 +133,7 @@ std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> st
         line += " err=";
         line += debug_string(back.error());
         emit_debug(line);
-        return stored;
+        return build_stored_stream(data);
     }
     if (back->size() != data.size() || !std::equal(data.begin(), data.end(), back->begin())) {
         std::string line(kMismatch);
@@ -145,7 +147,7 @@ std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> st
             line += kNoIndex;
         }
         emit_debug(line);
-        return stored;
+        return build_stored_stream(data);
     }
     return compressed;
 }
@@ -154,13 +156,13 @@ std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> st
 
 std::vector<std::uint8_t> zlib_compress(Bytes data) {
     using namespace deflate_detail;
-    std::vector<std::uint8_t> stored = build_stored_stream(data);
     // Past 2^31 bytes the match tables cannot tell a position from "empty"; stored data stays correct there.
     if (data.empty() || data.size() >= kMaxCompressibleInput) {
-        return stored;
+        return build_stored_stream(data);
     }
-    std::vector<std::uint8_t> compressed = build_compressed_stream(data);
-    return choose_stream(data, std::move(stored), std::move(compressed));
+    // The stored stream is the same bytes whichever step falls back to it, so it is built only when one does:
+    // the input is not copied for nothing.
+    return choose_stream(data, build_compressed_stream(data));
 }
 
 }  // namespace tw

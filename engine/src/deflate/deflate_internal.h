@@ -120,7 +120,8 @@ private:
 // The whole input as tokens.
 std::vector<Token> tokenize(Bytes data);
 
-// Length-limited Huffman code lengths, one per frequency; always at least two non-zero lengths.
+// Length-limited Huffman code lengths, one per frequency (at most 286 of them, the largest alphabet); always at least
+// two non-zero lengths.
 std::vector<std::uint8_t> build_code_lengths(std::span<const std::uint32_t> frequencies, unsigned limit);
 // Canonical codes for code lengths; symbols of length 0 get code 0 and are never written.
 std::vector<std::uint16_t> assign_canonical_codes(std::span<const std::uint8_t> lengths);
@@ -137,10 +138,11 @@ std::vector<CodeLengthSymbol> run_length_code(std::span<const std::uint8_t> leng
 std::vector<std::uint8_t> build_stored_stream(Bytes data);
 // The zlib stream of dynamic-Huffman blocks of at most kTokensPerBlock tokens each.
 std::vector<std::uint8_t> build_compressed_stream(Bytes data);
+// The length of build_stored_stream(data), known without building it.
+std::size_t stored_stream_size(std::size_t input_size);
 // The compressed stream when it is shorter than the stored one and inflates back to data; otherwise the stored
-// stream, reporting the reason on standard error when TW_DEFLATE_DEBUG is set.
-std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> stored,
-                                        std::vector<std::uint8_t> compressed);
+// stream, built only then, reporting the reason on standard error when TW_DEFLATE_DEBUG is set.
+std::vector<std::uint8_t> choose_stream(Bytes data, std::vector<std::uint8_t> compressed);
 
 std::uint32_t adler32(Bytes data);
 

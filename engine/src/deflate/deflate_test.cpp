@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
+#include <queue>
 #include <string>
 #include <string_view>
 
@@ -361,6 +363,69 @@ TEST(CodeLengths, LimitHoldsAndCodeStaysComplete) {
     }
 }
 
+// The code lengths as plainly as they can be built: a heap of (weight, node number), the two smallest taken
+// until one node is left, depths read from the tree, frequencies halved while a length passes the limit.
+std::vector<std::uint8_t> heap_code_lengths(std::vector<std::uint32_t> f, unsigned limit) {
+    for (;;) {
+        std::vector<std::uint8_t> lengths(f.size(), 0);
+        std::vector<std::uint32_t> leaves;
+        for (std::uint32_t s = 0; s < f.size(); ++s) {
+            if (f[s] != 0) {
+                leaves.push_back(s);
+            }
+        }
+        if (leaves.size() < 2) {
+            return build_code_lengths(f, limit);  // the one- and no-leaf rules have cases of their own above
+        }
+        using Node = std::pair<std::uint64_t, std::uint32_t>;
+        std::priority_queue<Node, std::vector<Node>, std::greater<>> heap;
+        std::vector<std::uint32_t> parent(2 * leaves.size() - 1);
+        for (std::uint32_t k = 0; k < leaves.size(); ++k) {
+            heap.emplace(f[leaves[k]], k);
+        }
+        auto next = static_cast<std::uint32_t>(leaves.size());
+        while (heap.size() > 1) {
+            const Node a = heap.top();
+            heap.pop();
+            const Node b = heap.top();
+            heap.pop();
+            parent[a.second] = parent[b.second] = next;
+            heap.emplace(a.first + b.first, next++);
+        }
+        bool fits = true;
+        for (std::uint32_t k = 0; k < leaves.size(); ++k) {
+            unsigned depth = 0;
+            for (std::uint32_t node = k; node != next - 1; node = parent[node]) {
+                ++depth;
+            }
+            lengths[leaves[k]] = static_cast<std::uint8_t>(depth);
+            fits = fits && depth <= limit;
+        }
+        if (fits) {
+            return lengths;
+        }
+        for (auto& x : f) {
+            x = x == 0 ? 0 : std::max<std::uint32_t>(x / 2, 1);
+        }
+    }
+}
+
+// Many equal weights make the order of ties decide the tree; skewed ones make deep trees that must be limited.
+TEST(CodeLengths, SameAsAHeapOfWeightAndNodeNumber) {
+    deflate_samples::Random rng(31);
+    for (int i = 0; i < 3000; ++i) {
+        // Limit 7 is for the 19 code-length symbols only: more than 128 used symbols cannot fit in 7 bits.
+        const unsigned limit = i % 2 == 0 ? 7 : 15;
+        const std::size_t size = 2 + rng.below(limit == 7 ? 18 : 285);
+        const std::uint32_t spread = i % 3 == 0 ? 4 : i % 3 == 1 ? 1000 : 1u << 20;
+        std::vector<std::uint32_t> f(size);
+        for (auto& x : f) {
+            x = rng.below(3) == 0 ? 0 : i % 4 == 3 ? 1u << rng.below(26) : rng.below(spread);
+        }
+        ASSERT_EQ(build_code_lengths(f, limit), heap_code_lengths(f, limit)) << "case " << i << " limit " << limit;
+    }
+}
+
 TEST(CanonicalCodes, FollowTheTextbookExample) {
     const std::vector<std::uint8_t> lengths = {3, 3, 3, 3, 3, 2, 4, 4};
     const std::vector<std::uint16_t> expected = {0b010, 0b011, 0b100, 0b101, 0b110, 0b00, 0b1110, 0b1111};
@@ -512,10 +577,10 @@ TEST_F(Diagnostics, InflateErrorNamesTheDecoderError) {
     bad_header[0] = 0x77;
     const std::string n = std::to_string(bad_check.size());
     Buffer out;
-    EXPECT_EQ(captured([&] { out = choose_stream(data, stored, bad_check); }),
+    EXPECT_EQ(captured([&] { out = choose_stream(data, bad_check); }),
               "DEFLATE-DEBUG inflate-err raw=1004 out=" + n + " err=Invalid(\"zlib Adler-32 checksum mismatch\")\n");
     EXPECT_EQ(out, stored);
-    EXPECT_EQ(captured([&] { out = choose_stream(data, stored, bad_header); }),
+    EXPECT_EQ(captured([&] { out = choose_stream(data, bad_header); }),
               "DEFLATE-DEBUG inflate-err raw=1004 out=" + n + " err=BadZlibHeader\n");
     EXPECT_EQ(out, stored);
 }
@@ -526,11 +591,11 @@ TEST_F(Diagnostics, MismatchGivesTheFirstDifferenceOrNone) {
     const Buffer different = build_compressed_stream(other);
     const Buffer shorter = build_compressed_stream(Buffer(data.begin(), data.end() - 3));
     Buffer out;
-    EXPECT_EQ(captured([&] { out = choose_stream(data, stored, different); }),
+    EXPECT_EQ(captured([&] { out = choose_stream(data, different); }),
               "DEFLATE-DEBUG mismatch raw=1004 out=" + std::to_string(different.size()) +
                   " back=1004 firstdiff=700\n");
     EXPECT_EQ(out, stored);
-    EXPECT_EQ(captured([&] { out = choose_stream(data, stored, shorter); }),
+    EXPECT_EQ(captured([&] { out = choose_stream(data, shorter); }),
               "DEFLATE-DEBUG mismatch raw=1004 out=" + std::to_string(shorter.size()) +
                   " back=1001 firstdiff=none\n");
     EXPECT_EQ(out, stored);

@@ -230,11 +230,14 @@ void Tokenizer::fill(std::vector<Token>& out, std::size_t count) {
             ++j;
             continue;
         }
-        // The search at j and the insertion of j share the hash and the head entry.
+        // The search at j and the insertion of j share the hash and the head entry. A head out of reach (as it
+        // mostly is in data that does not repeat) leaves nothing to search.
         const auto pos = static_cast<std::uint32_t>(j);
         const std::uint32_t h = hash3(base + pos);
         const std::uint32_t previous = tables_.head[h];
-        Match match = search(data_, pos, previous, 0, tables_);
+        Match match = previous >= pos - std::min(pos, kWindow) && previous < pos
+                          ? search(data_, pos, previous, 0, tables_)
+                          : Match{0, 0};
         link(tables_, pos, h, previous);
         if (match.length == 0) {
             out.push_back(Token::literal(base[j]));
