@@ -12,7 +12,9 @@ if [ "${TW_PAGE_E2E_INNER:-}" != 1 ]; then
   /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null \
     || { echo "skipped: python3-gi with GTK 3 is not installed"; exit 77; }
   export TW_PAGE_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+  # Other X tests may start at the same moment; searching for a free display from a number of our own keeps
+  # two servers from racing for the same one.
+  exec xvfb-run -a -n 160 -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
 
 export UBSAN_OPTIONS="print_stacktrace=1${TW_UBSAN_SUPPRESSIONS:+:suppressions=$TW_UBSAN_SUPPRESSIONS}"
