@@ -80,7 +80,7 @@ class Window:
         opener = work / "bin" / "xdg-open"
         opener.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.opened}"\n')
         opener.chmod(0o755)
-        self.process = subprocess.Popen(["stdbuf", "-oL", "-eL", gui], env=env, cwd=work,
+        self.process = subprocess.Popen(["stdbuf", "-oL", "-eL", str(gui)], env=env, cwd=work,
                                         stdout=self.out.open("w"), stderr=self.err.open("w"))
         self.id = wait_for("the window", lambda: self.search(WINDOW_NAME))
 
@@ -236,7 +236,7 @@ def scenario(gui, make_sample, shots):
     inputs = work / "in"
     inputs.mkdir()
     sample = inputs / "flyer.pub"
-    run(make_sample, str(sample))
+    run(str(make_sample), str(sample))
     not_publisher = inputs / "holiday-photo.pub"
     not_publisher.write_bytes(b"\xff\xd8\xff\xe0 this is a renamed photograph, not a Publisher document " * 4)
     # Over the engine's input cap and mostly a hole on disk: reading it keeps the working screen up for seconds.
@@ -329,8 +329,8 @@ def scenario(gui, make_sample, shots):
 
 
 def main():
-    gui, make_sample, shots = sys.argv[1:4]
-    shots = Path(shots)
+    # The program runs in a scratch folder, so relative paths are made absolute first.
+    gui, make_sample, shots = (Path(a).resolve() for a in sys.argv[1:4])
     shots.mkdir(parents=True, exist_ok=True)
     try:
         scenario(gui, make_sample, shots)
