@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "common/utf.h"
 #include "mspub/quill/quill_directory.h"
@@ -57,6 +58,23 @@ std::vector<Story> cut_stories(Bytes stream, const QuillEntry& text, const Quill
     return stories;
 }
 
+// The whole TEXT chunk as one story, its span starting at character 0 so the format tables, whose positions count
+// from the start of the text, apply as stored. It takes a story id only when the id table lists exactly one story,
+// the one case where that id cannot belong to part of the text. Absent when the chunk holds no whole character.
+std::optional<Story> whole_text_story(Bytes stream, const QuillEntry& text, const QuillTables& tables,
+                                      std::vector<StorySpan>& spans) {
+    const std::uint64_t text_end =
+        std::min<std::uint64_t>(std::uint64_t{text.offset} + std::uint64_t{text.length}, stream.size());
+    if (text_end <= text.offset) return std::nullopt;
+    const std::vector<std::uint16_t> units = utf16le_units(clamp_slice(stream, text.offset, text_end - text.offset));
+    if (units.empty()) return std::nullopt;
+    Story story;
+    story.text = utf16_to_utf8(units);
+    if (tables.story_ids.size() == 1) story.id = tables.story_ids[0];
+    spans.push_back(StorySpan{0, units.size()});
+    return story;
+}
+
 }  // namespace
 
 std::vector<std::uint16_t> utf16le_units(Bytes bytes) {
@@ -79,13 +97,20 @@ QuillResult parse_quill(Bytes quill, std::vector<std::string>& warnings) {
         warnings.emplace_back(quill_messages::kNoText);
         return result;
     }
-    if (tables.story_lengths.empty()) {
-        warnings.emplace_back(quill_messages::kNoStoryLengths);
-        return result;
-    }
-
     std::vector<StorySpan> spans;
-    result.stories = cut_stories(quill, *text, tables, spans, warnings);
+    if (tables.story_lengths.empty()) {
+        // Without the length table the story boundaries are unknown, but the text itself is intact: keeping it
+        // whole as one story loses nothing and guesses nothing, where dropping it would lose the document.
+        std::optional<Story> whole = whole_text_story(quill, *text, tables, spans);
+        if (!whole) {
+            warnings.emplace_back(quill_messages::kNoStoryLengthsNoText);
+            return result;
+        }
+        warnings.emplace_back(quill_messages::kNoStoryLengths);
+        result.stories.push_back(std::move(*whole));
+    } else {
+        result.stories = cut_stories(quill, *text, tables, spans, warnings);
+    }
     StoryRuns runs = build_story_runs(spans, tables.txbt, tables.plnt, tables.font_slots);
     for (std::size_t i = 0; i < result.stories.size(); ++i) result.stories[i].runs = std::move(runs.per_story[i]);
     if (runs.capped) {

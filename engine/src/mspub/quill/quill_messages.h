@@ -19,8 +19,10 @@ inline constexpr std::string_view kTxbtTruncated =
 inline constexpr std::string_view kNoText =
     "No TEXT chunk in the Quill store; document has no recoverable text flow.";
 inline constexpr std::string_view kNoStoryLengths =
-    "TEXT chunk present but story-length table (STRS) missing; text boundaries unknown, so no text was extracted "
-    "rather than guessing.";
+    "TEXT chunk present but story-length table (STRS) missing; story boundaries unknown, so the whole text was kept "
+    "as one story, exactly as stored, rather than guessing where one story ends and the next begins.";
+inline constexpr std::string_view kNoStoryLengthsNoText =
+    "TEXT chunk present but empty, and story-length table (STRS) missing; no text could be extracted.";
 inline constexpr std::string_view kTextEndedEarly = "Text store ended early: {} of {} stories recovered.";
 inline constexpr std::string_view kStoryTruncated = "Story {} is truncated ({} of {} characters present).";
 inline constexpr std::string_view kRunsCapped =

@@ -21,8 +21,10 @@ const std::string kTxbtTruncated =
     "stays unstyled (never guessed).";
 const std::string kNoText = "No TEXT chunk in the Quill store; document has no recoverable text flow.";
 const std::string kNoLengths =
-    "TEXT chunk present but story-length table (STRS) missing; text boundaries unknown, so no text was extracted "
-    "rather than guessing.";
+    "TEXT chunk present but story-length table (STRS) missing; story boundaries unknown, so the whole text was kept "
+    "as one story, exactly as stored, rather than guessing where one story ends and the next begins.";
+const std::string kNoLengthsNoText =
+    "TEXT chunk present but empty, and story-length table (STRS) missing; no text could be extracted.";
 
 struct Parsed {
     QuillResult result;
@@ -80,15 +82,46 @@ std::vector<StoryCase> story_cases() {
              doc.text = u"abc";
              return doc.build().bytes;
          },
-         {kNoLengths}, {}},
-        {"STRS that yields no length", [] { return with_lengths(u"abc", {}).build().bytes; }, {kNoLengths}, {}},
+         {kNoLengths}, {"abc"}},
+        {"TEXT of two paragraphs without STRS stays one story",
+         [] {
+             QuillDocument doc;
+             doc.text = u"Hello\rWorld\r";
+             return doc.build().bytes;
+         },
+         {kNoLengths}, {"Hello\rWorld\r"}},
+        {"TEXT without STRS cut short by the end of the stream",
+         [] {
+             QuillDocument doc;
+             doc.text = u"abcdef";
+             QuillStream stream = doc.build();
+             stream.truncate(stream.chunk_offsets[0] + 5);
+             return stream.bytes;
+         },
+         {kNoLengths}, {"ab"}},
+        {"empty TEXT without STRS",
+         [] {
+             QuillDocument doc;
+             doc.text = u"";
+             return doc.build().bytes;
+         },
+         {kNoLengthsNoText}, {}},
+        {"TEXT of one odd byte without STRS",
+         [] {
+             std::vector<QuillChunk> chunks = with_lengths(u"abc", {}).chunks();
+             chunks.erase(chunks.begin() + 1);
+             chunks[0].length = 1;
+             return build_quill_stream(chunks).bytes;
+         },
+         {kNoLengthsNoText}, {}},
+        {"STRS that yields no length", [] { return with_lengths(u"abc", {}).build().bytes; }, {kNoLengths}, {"abc"}},
         {"STRS too short for its header",
          [] {
              std::vector<QuillChunk> chunks = with_lengths(u"abc", {}).chunks();
              chunks[1].data = {1, 0, 0, 0, 8, 0};
              return build_quill_stream(chunks).bytes;
          },
-         {kNoLengths}, {}},
+         {kNoLengths}, {"abc"}},
         {"two whole stories", [] { return two_stories().build().bytes; }, {}, {"Hello\r", "World\r"}},
         {"directory spread over a chain of blocks",
          [] { return two_stories().build({.entries_per_block = 1}).bytes; }, {}, {"Hello\r", "World\r"}},
@@ -170,7 +203,7 @@ std::vector<StoryCase> story_cases() {
              stream.set_next_block(0, 24);
              return stream.bytes;
          },
-         {kCycle, kNoLengths}, {}},
+         {kCycle, kNoLengths}, {"Hello\rWorld\r"}},
         {"next block offset past the end of the stream",
          [] {
              QuillStream stream = two_stories().build({.entries_per_block = 2});
@@ -193,7 +226,7 @@ std::vector<StoryCase> story_cases() {
              chunks.push_back({"STRS", quill_strs_chunk(std::vector<std::uint32_t>{3}), {}, {}});
              return build_quill_stream(chunks, {.entries_per_block = 1}).bytes;
          },
-         {kNoLengths}, {}},
+         {kNoLengths}, {"abc"}},
     };
 }
 
@@ -215,6 +248,32 @@ TEST(QuillStories, IdsFollowStoryOrderWhileThereAreEnough) {
     EXPECT_EQ(p.result.stories[1].id, 11u);
     EXPECT_EQ(p.result.stories[2].id, 12u);
     EXPECT_EQ(p.result.stories[3].id, std::nullopt);
+}
+
+// Without a story-length table the text is one story. The format tables count positions from the start of the
+// whole text, so they apply to it as stored; which story an id belonged to is unknown, so the story has none
+// unless the id table lists exactly one.
+TEST(QuillStories, TextWithoutLengthsKeepsItsFormattingButNoId) {
+    QuillDocument doc;
+    doc.text = u"Hello\rWorld\r";
+    doc.story_ids = std::vector<std::uint32_t>{7, 9};
+    doc.txbt = std::vector<QuillTxbtRecord>{{.start = 6, .length = 5, .flags = 0x01}};
+    doc.plnt = std::vector<QuillPlntRecord>{{.start = 6, .length = 6, .alignment = 2}};
+    const Parsed p = parse(doc.build().bytes);
+    ASSERT_EQ(p.result.stories.size(), 1u);
+    const Story& story = p.result.stories[0];
+    EXPECT_EQ(story.text, "Hello\rWorld\r");
+    EXPECT_EQ(story.id, std::nullopt);
+    ASSERT_EQ(story.runs.size(), 1u);
+    EXPECT_EQ(story.runs[0].length, 5u);
+    EXPECT_TRUE(story.runs[0].bold);
+    EXPECT_EQ(story.runs[0].alignment, kAlignRight);
+    EXPECT_EQ(p.warnings, std::vector<std::string>{kNoLengths});
+
+    doc.story_ids = std::vector<std::uint32_t>{7};
+    const Parsed single = parse(doc.build().bytes);
+    ASSERT_EQ(single.result.stories.size(), 1u);
+    EXPECT_EQ(single.result.stories[0].id, 7u);
 }
 
 TEST(QuillStories, WarningsAppendToTheCallersList) {
