@@ -40,4 +40,10 @@ std::string decimal(std::uint64_t value) {
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
+std::string decimal(std::uint64_t value, std::size_t min_digits) {
+    std::string text = decimal(value);
+    if (text.size() < min_digits) text.insert(0, min_digits - text.size(), '0');
+    return text;
+}
+
 }  // namespace tw

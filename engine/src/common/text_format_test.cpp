@@ -17,5 +17,14 @@ TEST(TextFormat, FillsHolesInOrderAndLeavesSurplusHolesAlone) {
     EXPECT_EQ(decimal(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 }
 
+TEST(TextFormat, PaddedDecimalGrowsPastItsMinimum) {
+    const struct {
+        std::uint64_t value;
+        std::size_t digits;
+        const char* text;
+    } cases[] = {{0, 2, "00"}, {7, 2, "07"}, {99, 2, "99"}, {100, 2, "100"}, {120, 2, "120"}, {5, 0, "5"}, {5, 4, "0005"}};
+    for (const auto& c : cases) EXPECT_EQ(decimal(c.value, c.digits), c.text) << c.value << " " << c.digits;
+}
+
 }  // namespace
 }  // namespace tw

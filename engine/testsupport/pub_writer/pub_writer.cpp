@@ -1,6 +1,7 @@
 #include "testsupport/pub_writer/pub_writer.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -106,21 +107,27 @@ struct SampleFrame {
     std::optional<std::uint32_t> picture;
 };
 
-const std::array<SampleFrame, 4> kFrames = {{
+// Page-relative rectangles. The last frame shows the extra picture and is there only when the sample has one.
+const std::array<SampleFrame, 5> kFrames = {{
     {101, {720'000, 720'000, 6'840'000, 2'160'000}, 11, std::nullopt},
     {102, {720'000, 2'520'000, 6'840'000, 5'400'000}, 12, std::nullopt},
     {103, {720'000, 5'760'000, 3'600'000, 7'920'000}, std::nullopt, 1},
     {104, {3'960'000, 5'760'000, 6'840'000, 7'920'000}, std::nullopt, 2},
+    {105, {720'000, 8'280'000, 6'840'000, 9'972'000}, std::nullopt, 3},
 }};
 
-V sample_contents() {
+std::span<const SampleFrame> sample_frames(bool extra_picture) {
+    return std::span<const SampleFrame>(kFrames).first(extra_picture ? 5 : 4);
+}
+
+V sample_contents(std::span<const SampleFrame> frames) {
     ContentsWriter w;
     w.add_document_chunk(kPageWidth, kPageHeight);
     PageSpec page;
-    for (const auto& f : kFrames) page.shape_ids.push_back(f.shape_id);
+    for (const auto& f : frames) page.shape_ids.push_back(f.shape_id);
     page.name = "Front";
     w.add_page(page, kPageId);
-    for (const auto& f : kFrames) {
+    for (const auto& f : frames) {
         ItemSpec item;
         item.rect = f.rect;
         item.reference_shape_id = f.shape_id;
@@ -154,7 +161,8 @@ V sample_quill() {
     return doc.build().bytes;
 }
 
-V sample_escher() {
+// Drawing anchors are measured from the centre of the page, not from its top-left corner.
+V sample_escher(std::span<const SampleFrame> frames) {
     EscherWriter w;
     w.open(kEscherDrawing);
     w.open(kEscherGroup);
@@ -164,10 +172,13 @@ V sample_escher() {
     patriarch.group_rect = WriterRect{0, 0, static_cast<std::int32_t>(kPageWidth), static_cast<std::int32_t>(kPageHeight)};
     w.shape(patriarch);
     std::uint32_t spid = 1025;
-    for (const auto& f : kFrames) {
+    constexpr auto half_width = static_cast<std::int32_t>(kPageWidth / 2);
+    constexpr auto half_height = static_cast<std::int32_t>(kPageHeight / 2);
+    for (const auto& f : frames) {
         ShapeSpec s;
         s.spid = spid++;
-        s.anchor = WriterRect{f.rect.left, f.rect.top, f.rect.right, f.rect.bottom};
+        s.anchor = WriterRect{f.rect.left - half_width, f.rect.top - half_height, f.rect.right - half_width,
+                              f.rect.bottom - half_height};
         s.client_id = f.shape_id;
         s.textbox_id = f.story_id;
         s.picture_id = f.picture;
@@ -224,13 +235,16 @@ V build_pub(const PubStreams& streams) {
     return b.build();
 }
 
-V build_sample_pub(std::uint64_t extra_picture_bytes) {
+V build_sample_pub(std::uint64_t extra_picture_bytes) { return build_pub(sample_pub_streams(extra_picture_bytes)); }
+
+PubStreams sample_pub_streams(std::uint64_t extra_picture_bytes) {
     PubStreams s;
-    s.contents = sample_contents();
+    const std::span<const SampleFrame> frames = sample_frames(extra_picture_bytes != 0);
+    s.contents = sample_contents(frames);
     s.quill = sample_quill();
-    s.escher = sample_escher();
+    s.escher = sample_escher(frames);
     s.escher_delay = sample_delay(extra_picture_bytes);
-    return build_pub(s);
+    return s;
 }
 
 }  // namespace tw::testsupport

@@ -23,8 +23,11 @@ std::vector<std::uint8_t> build_pub(const PubStreams& streams);
 
 // A small A4 publication with everything a recovery can find: two styled stories shown in text frames, a PNG
 // and a JPEG picture shown in picture frames, on one page. extra_picture_bytes, when not 0, adds one more PNG
-// picture of about that size (incompressible pixels), for benchmarks.
+// picture of about that size (incompressible pixels) in a picture frame of its own on the page, for benchmarks.
 std::vector<std::uint8_t> build_sample_pub(std::uint64_t extra_picture_bytes = 0);
+
+// The streams of that sample, for tests that change one of them before building the file.
+PubStreams sample_pub_streams(std::uint64_t extra_picture_bytes = 0);
 
 // The pictures the sample holds, as complete files.
 std::vector<std::uint8_t> sample_png();

@@ -73,7 +73,7 @@ std::vector<PictureTally> picture_tally(const std::vector<EmbeddedPicture>& pict
 }
 
 void add_census(std::vector<std::string>& notes, const ParsedPublication& publication,
-                const std::optional<LayoutSummary>& layout) {
+                const std::optional<LayoutDocument>& layout) {
     if (!publication.page_chunk_count) return;
     std::uint64_t masters = 0;
     std::uint64_t carrying = 0;
@@ -92,7 +92,7 @@ void add_census(std::vector<std::string>& notes, const ParsedPublication& public
     notes.push_back(fill_text(texts::kPageChunks,
                          {decimal(chunks), decimal(masters), names_part, decimal(carrying), decimal(further)}));
     if (layout) {
-        notes.push_back(fill_text(texts::kPagesRebuilt, {decimal(layout->pages)}));
+        notes.push_back(fill_text(texts::kPagesRebuilt, {decimal(layout->pages.size())}));
         if (layout->undrawable_page_structures != 0) {
             notes.push_back(fill_text(texts::kUndrawableStructures, {decimal(layout->undrawable_page_structures)}));
         }
@@ -115,7 +115,7 @@ void add_pictures(std::vector<std::string>& notes, const ParsedPublication& publ
     }
 }
 
-void add_layout_pictures(std::vector<std::string>& notes, const LayoutSummary& layout) {
+void add_layout_pictures(std::vector<std::string>& notes, const LayoutDocument& layout) {
     std::uint64_t drawn = 0;
     for (const PictureTally& entry : layout.drawn_picture_tally) drawn += entry.count;
     if (drawn != 0) {
@@ -154,7 +154,7 @@ std::string tally_text(const std::vector<PictureTally>& tally) {
 }
 
 std::vector<std::string> native_integrity_notes(const ParsedPublication& publication,
-                                                const std::optional<LayoutSummary>& layout, bool extract_text,
+                                                const std::optional<LayoutDocument>& layout, bool extract_text,
                                                 bool preview) {
     const Measures m = measure(publication);
     std::vector<std::string> notes;
@@ -223,7 +223,7 @@ std::vector<std::string> native_integrity_notes(const ParsedPublication& publica
 }
 
 std::vector<std::string> native_limitations(const ParsedPublication& publication,
-                                            const std::optional<LayoutSummary>& layout) {
+                                            const std::optional<LayoutDocument>& layout) {
     const Measures m = measure(publication);
     std::vector<std::string> limitations;
     limitations.emplace_back(m.runs == 0 ? texts::kNoStylingLimitation : texts::kStylingLimitation);
@@ -239,7 +239,7 @@ std::vector<std::string> native_limitations(const ParsedPublication& publication
 
     if (layout) {
         limitations.push_back(fill_text(texts::kPageCountRebuilt,
-                                   {decimal(layout->pages), decimal(publication.page_chunk_count.value_or(0))}));
+                                   {decimal(layout->pages.size()), decimal(publication.page_chunk_count.value_or(0))}));
     } else {
         limitations.emplace_back(texts::kPageCountNotDetermined);
     }

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "lib/notes/layout_summary.h"
 #include "mspub/model/model.h"
+#include "pdf/layout_document.h"
 
 namespace tw {
 
 std::vector<std::string> native_integrity_notes(const ParsedPublication& publication,
-                                                const std::optional<LayoutSummary>& layout, bool extract_text,
+                                                const std::optional<LayoutDocument>& layout, bool extract_text,
                                                 bool preview);
 
 // Seven limitations, or eight for a Publisher 2000 file without any frame rectangle.
 std::vector<std::string> native_limitations(const ParsedPublication& publication,
-                                            const std::optional<LayoutSummary>& layout);
+                                            const std::optional<LayoutDocument>& layout);
 
 // "2 PNG, 1 JPEG": each count, a blank and its label, joined with ", " in list order.
 std::string tally_text(const std::vector<PictureTally>& tally);

@@ -58,9 +58,9 @@ ParsedPublication rich() {
     return p;
 }
 
-LayoutSummary rich_layout() {
-    LayoutSummary layout;
-    layout.pages = 2;
+LayoutDocument rich_layout() {
+    LayoutDocument layout;
+    layout.pages.resize(2);  // two rebuilt pages; their content is not read here
     layout.drawn_picture_tally = {{"PNG", 2}, {"JPEG", 1}};
     layout.undrawable_page_structures = 1;
     layout.undrawn_picture_frames = 1;
@@ -188,51 +188,51 @@ std::string note_starting(const std::vector<std::string>& notes, std::string_vie
 
 struct NoteCase {
     const char* name;
-    void (*change)(ParsedPublication&, LayoutSummary&);
+    void (*change)(ParsedPublication&, LayoutDocument&);
     const char* start;     // the sentence looked for
     const char* expected;  // the whole sentence, or "" when it must be absent
 };
 
 const NoteCase kNoteCases[] = {
-    {"one story takes the ending y", [](ParsedPublication& p, LayoutSummary&) { p.stories.resize(1); },
+    {"one story takes the ending y", [](ParsedPublication& p, LayoutDocument&) { p.stories.resize(1); },
      "1 text stor", "1 text story recovered (5 characters) from the Quill store and written to the RTF flow."},
     {"characters outside the BMP count once",
-     [](ParsedPublication& p, LayoutSummary&) { p.stories = {Story{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", {}, {}}}; },
+     [](ParsedPublication& p, LayoutDocument&) { p.stories = {Story{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", {}, {}}}; },
      "1 text stor", "1 text story recovered (2 characters) from the Quill store and written to the RTF flow."},
-    {"no story", [](ParsedPublication& p, LayoutSummary&) { p.stories.clear(); }, "No text stories",
+    {"no story", [](ParsedPublication& p, LayoutDocument&) { p.stories.clear(); }, "No text stories",
      "No text stories could be recovered from the Quill text store."},
-    {"no story has no styling sentence", [](ParsedPublication& p, LayoutSummary&) { p.stories.clear(); },
+    {"no story has no styling sentence", [](ParsedPublication& p, LayoutDocument&) { p.stories.clear(); },
      "Character/paragraph", ""},
-    {"no story has no Word sentence", [](ParsedPublication& p, LayoutSummary&) { p.stories.clear(); },
+    {"no story has no Word sentence", [](ParsedPublication& p, LayoutDocument&) { p.stories.clear(); },
      "Recovered text", ""},
     {"styling counts the ending over all stories",
-     [](ParsedPublication& p, LayoutSummary&) { p.stories.resize(3); }, "Character/paragraph",
+     [](ParsedPublication& p, LayoutDocument&) { p.stories.resize(3); }, "Character/paragraph",
      "Character/paragraph styling recovered and applied to the .docx and RTF: 2 formatting run(s) across 1 of 3 "
      "stories (font, size, bold/italic/underline, colour, alignment where decoded). Stories with no decodable "
      "format table are carried as plain text and say so."},
     {"one styled story of one",
-     [](ParsedPublication& p, LayoutSummary&) { p.stories.resize(1); }, "Character/paragraph",
+     [](ParsedPublication& p, LayoutDocument&) { p.stories.resize(1); }, "Character/paragraph",
      "Character/paragraph styling recovered and applied to the .docx and RTF: 2 formatting run(s) across 1 of 1 "
      "story (font, size, bold/italic/underline, colour, alignment where decoded). Stories with no decodable format "
      "table are carried as plain text and say so."},
-    {"no run at all", [](ParsedPublication& p, LayoutSummary&) { p.stories[0].runs.clear(); }, "No character",
+    {"no run at all", [](ParsedPublication& p, LayoutDocument&) { p.stories[0].runs.clear(); }, "No character",
      "No character/paragraph format table could be decoded for this document; the recovered text is carried as a "
      "plain, text-faithful flow (never guessed styling)."},
-    {"twelve fonts are all listed", [](ParsedPublication& p, LayoutSummary&) { p.fonts = font_list(12); }, "Fonts",
+    {"twelve fonts are all listed", [](ParsedPublication& p, LayoutDocument&) { p.fonts = font_list(12); }, "Fonts",
      "Fonts referenced by the document: F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12. Font names are reported, "
      "not yet applied to the RTF."},
-    {"no font", [](ParsedPublication& p, LayoutSummary&) { p.fonts.clear(); }, "Fonts", ""},
+    {"no font", [](ParsedPublication& p, LayoutDocument&) { p.fonts.clear(); }, "Fonts", ""},
     {"page size with decimals",
-     [](ParsedPublication& p, LayoutSummary&) { p.page_width_emu = 7562000; }, "Page size",
+     [](ParsedPublication& p, LayoutDocument&) { p.page_width_emu = 7562000; }, "Page size",
      "Page size 210.056 x 297 mm read from the document chunk."},
     {"page size needs both dimensions",
-     [](ParsedPublication& p, LayoutSummary&) { p.page_height_emu.reset(); }, "Page size", ""},
+     [](ParsedPublication& p, LayoutDocument&) { p.page_height_emu.reset(); }, "Page size", ""},
     {"no chunk count, no census",
-     [](ParsedPublication& p, LayoutSummary&) { p.page_chunk_count.reset(); }, "4 page chunk", ""},
+     [](ParsedPublication& p, LayoutDocument&) { p.page_chunk_count.reset(); }, "4 page chunk", ""},
     {"no chunk count, no page count sentence",
-     [](ParsedPublication& p, LayoutSummary&) { p.page_chunk_count.reset(); }, "2 page(s) of the document", ""},
+     [](ParsedPublication& p, LayoutDocument&) { p.page_chunk_count.reset(); }, "2 page(s) of the document", ""},
     {"unnamed structures have no names part",
-     [](ParsedPublication& p, LayoutSummary&) {
+     [](ParsedPublication& p, LayoutDocument&) {
          for (PageStructure& s : p.page_structures) s.name.reset();
      },
      "4 page chunk",
@@ -240,44 +240,44 @@ const NoteCase kNoteCases[] = {
      "Decoded from the file: 1 master/background page(s), 2 page(s) carrying shapes, and 1 further page "
      "structure(s) carrying nothing."},
     {"further structures stop at zero",
-     [](ParsedPublication& p, LayoutSummary&) { p.page_chunk_count = 2; }, "2 page chunk",
+     [](ParsedPublication& p, LayoutDocument&) { p.page_chunk_count = 2; }, "2 page chunk",
      "2 page chunk(s) found in the layout directory. This is a count of internal structures, not a count of pages. "
      "Decoded from the file: 1 master/background page(s) (Master A, Back cover), 2 page(s) carrying shapes, and 0 "
      "further page structure(s) carrying nothing."},
     {"no undrawable structure",
-     [](ParsedPublication&, LayoutSummary& l) { l.undrawable_page_structures = 0; }, "1 page structure(s)", ""},
-    {"no picture", [](ParsedPublication& p, LayoutSummary&) { p.pictures.clear(); }, "No exportable",
+     [](ParsedPublication&, LayoutDocument& l) { l.undrawable_page_structures = 0; }, "1 page structure(s)", ""},
+    {"no picture", [](ParsedPublication& p, LayoutDocument&) { p.pictures.clear(); }, "No exportable",
      "No exportable embedded images found in the Escher delay stream."},
-    {"no picture failure", [](ParsedPublication& p, LayoutSummary&) { p.picture_failures.clear(); }, "  ", ""},
-    {"no shape item", [](ParsedPublication& p, LayoutSummary&) { p.shape_item_count = 0; }, "5 shape/table", ""},
-    {"no group holder", [](ParsedPublication& p, LayoutSummary&) { p.group_holder_count = 0; }, "2 of those", ""},
+    {"no picture failure", [](ParsedPublication& p, LayoutDocument&) { p.picture_failures.clear(); }, "  ", ""},
+    {"no shape item", [](ParsedPublication& p, LayoutDocument&) { p.shape_item_count = 0; }, "5 shape/table", ""},
+    {"no group holder", [](ParsedPublication& p, LayoutDocument&) { p.group_holder_count = 0; }, "2 of those", ""},
     {"no frame rectangle, no render sentence",
-     [](ParsedPublication& p, LayoutSummary&) { p.frames = {PlacedFrame{}}; }, "Layout PDF", ""},
+     [](ParsedPublication& p, LayoutDocument&) { p.frames = {PlacedFrame{}}; }, "Layout PDF", ""},
     {"a frame off every page still counts as positioned",
-     [](ParsedPublication& p, LayoutSummary&) { p.frames[0].page.reset(); p.frames[1].page = 9; }, "Layout PDF",
+     [](ParsedPublication& p, LayoutDocument&) { p.frames[0].page.reset(); p.frames[1].page = 9; }, "Layout PDF",
      "Layout PDF rendered with 2 shape(s) positioned at their recovered frame rectangles on correctly-sized pages "
      "(text frames show their linked text). WordArt, master-page art, colour schemes, shape fills/patterns and "
      "table cell layout are not reconstructed and are listed on the PDF's notes page."},
-    {"no picture drawn", [](ParsedPublication&, LayoutSummary& l) { l.drawn_picture_tally.clear(); }, "No picture",
+    {"no picture drawn", [](ParsedPublication&, LayoutDocument& l) { l.drawn_picture_tally.clear(); }, "No picture",
      "No picture could be drawn into the PDF for this document. Any pictures found are still exported beside it as "
      "their own files, and each one that could not be embedded is listed on the PDF's notes page with the reason."},
     {"a tally of zeros draws nothing",
-     [](ParsedPublication&, LayoutSummary& l) { l.drawn_picture_tally = {{"PNG", 0}}; }, "No picture",
+     [](ParsedPublication&, LayoutDocument& l) { l.drawn_picture_tally = {{"PNG", 0}}; }, "No picture",
      "No picture could be drawn into the PDF for this document. Any pictures found are still exported beside it as "
      "their own files, and each one that could not be embedded is listed on the PDF's notes page with the reason."},
     {"unshown pictures without pattern fills have an empty insert",
-     [](ParsedPublication&, LayoutSummary& l) { l.pattern_fill_pictures = 0; }, "2 picture(s) stored",
+     [](ParsedPublication&, LayoutDocument& l) { l.pattern_fill_pictures = 0; }, "2 picture(s) stored",
      "2 picture(s) stored in this file are exported beside the PDF but are not drawn on any page, because no frame "
      "that we could draw displays them. Every one of them is listed individually on the PDF's notes page with its "
      "own reason " EM " none is dropped quietly, and none is stood in for."},
-    {"no unshown picture", [](ParsedPublication&, LayoutSummary& l) { l.unshown_pictures = 0; }, "2 picture(s)", ""},
-    {"no undrawn frame", [](ParsedPublication&, LayoutSummary& l) { l.undrawn_picture_frames = 0; }, "1 picture frame",
+    {"no unshown picture", [](ParsedPublication&, LayoutDocument& l) { l.unshown_pictures = 0; }, "2 picture(s)", ""},
+    {"no undrawn frame", [](ParsedPublication&, LayoutDocument& l) { l.undrawn_picture_frames = 0; }, "1 picture frame",
      ""},
-    {"no off-page frame", [](ParsedPublication&, LayoutSummary& l) { l.off_page_frames = 0; }, "3 recovered", ""},
-    {"no undecoded frame", [](ParsedPublication&, LayoutSummary& l) { l.undecoded_frames = 0; }, "4 frame(s)", ""},
-    {"no unpositioned shape", [](ParsedPublication& p, LayoutSummary&) { p.unpositioned_shape_count = 0; },
+    {"no off-page frame", [](ParsedPublication&, LayoutDocument& l) { l.off_page_frames = 0; }, "3 recovered", ""},
+    {"no undecoded frame", [](ParsedPublication&, LayoutDocument& l) { l.undecoded_frames = 0; }, "4 frame(s)", ""},
+    {"no unpositioned shape", [](ParsedPublication& p, LayoutDocument&) { p.unpositioned_shape_count = 0; },
      "1 shape(s)", ""},
-    {"Publisher 2000 version name", [](ParsedPublication& p, LayoutSummary&) { p.is_2002_or_later = false; },
+    {"Publisher 2000 version name", [](ParsedPublication& p, LayoutDocument&) { p.is_2002_or_later = false; },
      "Microsoft", "Microsoft Publisher 2000 document parsed natively (in-house OLE2/CFB + Quill + Escher reader)."},
 };
 
@@ -285,7 +285,7 @@ TEST(IntegrityNotes, EachSentenceAppearsOnlyWhenItsConditionHolds) {
     for (const NoteCase& c : kNoteCases) {
         SCOPED_TRACE(c.name);
         ParsedPublication p = rich();
-        LayoutSummary layout = rich_layout();
+        LayoutDocument layout = rich_layout();
         c.change(p, layout);
         EXPECT_EQ(note_starting(native_integrity_notes(p, layout, true, false), c.start), c.expected);
     }
@@ -294,7 +294,7 @@ TEST(IntegrityNotes, EachSentenceAppearsOnlyWhenItsConditionHolds) {
 TEST(IntegrityNotes, WarningsSitBetweenTheWordNoteAndTheReadOnlyNote) {
     ParsedPublication p = rich();
     p.stories.clear();  // no Word note: the warnings then follow the layout sentences directly
-    for (const auto& layout : {std::optional<LayoutSummary>(rich_layout()), std::optional<LayoutSummary>()}) {
+    for (const auto& layout : {std::optional<LayoutDocument>(rich_layout()), std::optional<LayoutDocument>()}) {
         const auto notes = native_integrity_notes(p, layout, false, false);
         ASSERT_GE(notes.size(), 5u);
         const std::size_t n = notes.size();
@@ -321,7 +321,7 @@ TEST(IntegrityNotes, ThePreviewDiffersOnlyInTheTwoSentencesAboutTheExport) {
         "Recovered text will be written to a Word document (.docx) when you export: stories as headings, paragraphs "
         "preserved, page breaks between stories, with recovered character/paragraph styling applied where it could "
         "be decoded.";
-    for (const auto& layout : {std::optional<LayoutSummary>(rich_layout()), std::optional<LayoutSummary>()}) {
+    for (const auto& layout : {std::optional<LayoutDocument>(rich_layout()), std::optional<LayoutDocument>()}) {
         const auto exported = native_integrity_notes(rich(), layout, true, false);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.last) + (layout ? " with layout" : " without layout"));
@@ -445,7 +445,7 @@ TEST(Limitations, StylingGeometryAndThePublisher2000Sentence) {
         p.is_2002_or_later = c.is_2002_or_later;
         if (!c.runs) p.stories[0].runs.clear();
         if (!c.rectangles) p.frames = {PlacedFrame{}, PlacedFrame{}};
-        const auto layout = c.layout ? std::optional<LayoutSummary>(rich_layout()) : std::nullopt;
+        const auto layout = c.layout ? std::optional<LayoutDocument>(rich_layout()) : std::nullopt;
         const auto limitations = native_limitations(p, layout);
         ASSERT_EQ(limitations.size(), c.expected.size() == 3 ? 8u : 7u);
         EXPECT_EQ(limitations[0], c.expected[0]);

@@ -64,7 +64,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-void append_census(std::string& out, const ParsedPublication& publication, const std::optional<LayoutSummary>& layout) {
+void append_census(std::string& out, const ParsedPublication& publication, const std::optional<LayoutDocument>& layout) {
     const std::uint64_t d = *publication.page_chunk_count;
     std::uint64_t f = 0;
     std::uint64_t s = 0;
@@ -76,7 +76,7 @@ void append_census(std::string& out, const ParsedPublication& publication, const
         }
     }
     const std::uint64_t u = saturating_sub(saturating_sub(d, f), s);
-    const std::uint64_t p = layout ? layout->pages : 0;
+    const std::uint64_t p = layout ? layout->pages.size() : 0;
     const std::uint64_t x = layout ? layout->undrawable_page_structures : 0;
 
     out += kCensusStart;
@@ -138,7 +138,7 @@ void append_story(std::string& out, const Story& story, std::uint64_t i, std::ui
 
 }  // namespace
 
-std::string extract_text_flow(const ParsedPublication& publication, const std::optional<LayoutSummary>& layout) {
+std::string extract_text_flow(const ParsedPublication& publication, const std::optional<LayoutDocument>& layout) {
     std::string out;
     out.reserve(4096);
     out += kTitle;

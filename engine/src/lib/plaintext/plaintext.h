@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "lib/notes/layout_summary.h"
 #include "mspub/model/model.h"
+#include "pdf/layout_document.h"
 
 namespace tw {
 
 // Cannot fail; writes nothing. layout is absent when no page was rebuilt.
-std::string extract_text_flow(const ParsedPublication& publication, const std::optional<LayoutSummary>& layout);
+std::string extract_text_flow(const ParsedPublication& publication, const std::optional<LayoutDocument>& layout);
 
 }  // namespace tw

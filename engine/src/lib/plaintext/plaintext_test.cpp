@@ -26,9 +26,9 @@ ParsedPublication census(std::uint64_t chunks, int masters, int carrying, int em
     return p;
 }
 
-std::optional<LayoutSummary> layout_of(std::uint64_t pages, std::uint64_t undrawable) {
-    LayoutSummary layout;
-    layout.pages = pages;
+std::optional<LayoutDocument> layout_of(std::uint64_t pages, std::uint64_t undrawable) {
+    LayoutDocument layout;
+    layout.pages.resize(pages);
     layout.undrawable_page_structures = undrawable;
     return layout;
 }
@@ -74,7 +74,7 @@ TEST(TextFlow, CensusAndBalanceNotes) {
         const char* name;
         std::uint64_t d;
         int f, s, u;
-        std::optional<LayoutSummary> layout;
+        std::optional<LayoutDocument> layout;
         std::string lines;  // everything between the title line and the story part
     };
     const std::string groups =

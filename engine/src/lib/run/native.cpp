@@ -12,6 +12,7 @@
 #include "docx/docx.h"
 #include "lib/docx_blocks/docx_blocks.h"
 #include "lib/export/export.h"
+#include "lib/layout/layout.h"
 #include "lib/placeholder/placeholder_pdf.h"
 #include "lib/notes/notes.h"
 #include "lib/plaintext/plaintext.h"
@@ -19,6 +20,7 @@
 #include "lib/run/run_internal.h"
 #include "lib/run/run_texts.h"
 #include "mspub/publication/publication.h"
+#include "pdf/pdf.h"
 
 namespace tw {
 
@@ -45,13 +47,6 @@ EngineError from_parse_error(PubParseError error) {
     return EngineError::failed(std::move(error.message));
 }
 
-// "01" .. "99", then "100" and on.
-std::string two_digit_counter(std::uint64_t k) {
-    std::string text = decimal(k);
-    if (text.size() < 2) text.insert(0, 1, '0');
-    return text;
-}
-
 Bytes text_bytes(const std::string& text) {
     return Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -69,7 +64,7 @@ bool is_readable_publication(const ParsedPublication& publication) {
 std::string picture_file_name(std::string_view stem, std::uint64_t k, PictureKind kind) {
     std::string name(stem);
     name += "-img";
-    name += two_digit_counter(k);
+    name += decimal(k, 2);  // "01" .. "99", then "100" and on
     name += '.';
     name += picture_kind_extension(kind);
     return name;
@@ -99,12 +94,12 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
         return std::unexpected(EngineError::unsupported(fill_text(run_texts::kNothingReadable, {version})));
     }
 
-    // Rebuilding the pages is not part of this release, so there is no page layout: the PDF is the one-page
-    // summary, pages_recovered stays absent, and the notes and the plain text say that no page was rebuilt.
-    const std::optional<LayoutSummary> layout;
+    // Assembled in a preview too: the counts and notes are the same in both modes. It borrows the pictures it
+    // passes through unchanged from the publication, which outlives it here.
+    const std::optional<LayoutDocument> layout = assemble_layout(publication, version);
 
     FileOutcome outcome;
-    if (layout) outcome.pages_recovered = layout->pages;
+    if (layout) outcome.pages_recovered = layout->pages.size();
     outcome.format = std::string(version);
     outcome.text_frames_recovered = publication.stories.size();
     outcome.images_recovered = publication.pictures.size();
@@ -119,7 +114,8 @@ std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, co
 
     if (!preview) {
         {
-            const std::vector<std::uint8_t> pdf = build_placeholder_pdf(native_placeholder_line(publication));
+            const std::vector<std::uint8_t> pdf =
+                layout ? write_layout_pdf(*layout) : build_placeholder_pdf(native_placeholder_line(publication));
             if (auto ok = write(base + ".pdf", pdf); !ok) return std::unexpected(std::move(ok.error()));
         }
         {

@@ -1,10 +1,12 @@
 // Every sentence that a real Publisher file's report entry carries must be true of what was written for it.
-// With no page layout rebuilt, the PDF is the one-page summary: no sentence may describe drawn pages or a
-// notes page, and each count that a sentence states must match the files on disk.
+// With pages rebuilt, the PDF holds exactly those pages and the notes page; with none, the PDF is the one-page
+// summary and no sentence may describe drawn pages or a notes page. Each count a sentence states must match the
+// files on disk.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,8 @@
 
 #include "lib/run/recover_file.h"
 #include "lib/run/run_test_support.h"
+#include "mspub/publication/publication.h"
+#include "testsupport/pdf_check/pdf_check.h"
 
 namespace tw {
 namespace {
@@ -55,6 +59,7 @@ TEST(NativeCorpus, EveryNoteIsTrueOfWhatWasWritten) {
                                                 "drawn into the PDF at", "positioned layout render:",
                                                 "shows the positioned layout", "Pictures are drawn into the PDF"};
     std::size_t recovered = 0;
+    std::size_t with_layout = 0;
     for (const auto& source : files) {
         SCOPED_TRACE(source.string());
         ScratchDir dir;
@@ -67,16 +72,51 @@ TEST(NativeCorpus, EveryNoteIsTrueOfWhatWasWritten) {
         std::vector<std::string> all = notes;
         all.insert(all.end(), outcome->limitations.begin(), outcome->limitations.end());
 
-        // The outputs in their order, and the PDF is the summary page.
+        // The outputs in their order.
         ASSERT_GE(paths.size(), 4u);
         EXPECT_EQ(paths[0].filename(), stem + ".pdf");
         EXPECT_EQ(paths[1].filename(), stem + ".rtf");
         EXPECT_EQ(paths[2].filename(), stem + ".docx");
         EXPECT_EQ(paths[3].filename(), stem + ".txt");
-        EXPECT_EQ(outcome->pages_recovered, std::nullopt);
-        for (const std::string& sentence : all) {
-            for (const char* phrase : never_without_layout) {
-                EXPECT_EQ(sentence.find(phrase), std::string::npos) << sentence;
+
+        // A file with a frame rectangle on a page gets its pages rebuilt; the PDF then holds exactly those pages
+        // and the notes page, and the sentences about pages say that number.
+        const std::string source_bytes = read_file(source);
+        const auto parsed = parse_publisher_file(
+            Bytes(reinterpret_cast<const std::uint8_t*>(source_bytes.data()), source_bytes.size()));
+        ASSERT_TRUE(parsed);
+        const bool positioned = std::any_of(parsed->frames.begin(), parsed->frames.end(),
+                                            [](const PlacedFrame& f) { return f.rect.has_value(); });
+        if (positioned) {
+            EXPECT_TRUE(outcome->pages_recovered.has_value()) << "every corpus file with positioned frames has a page";
+        }
+        if (outcome->pages_recovered) {
+            ++with_layout;
+            const std::uint64_t pages = *outcome->pages_recovered;
+            EXPECT_GE(pages, 1u);
+            if (pdf_check::tools_missing().empty()) {
+                EXPECT_EQ(pdf_check::structural_problems(paths[0], pages + 1), "");
+            }
+            const std::string rebuilt = std::to_string(pages) + " page(s) of the document were reconstructed";
+            EXPECT_EQ(sentence_with(notes, rebuilt) != nullptr, parsed->page_chunk_count.has_value());
+            EXPECT_NE(sentence_with(outcome->limitations, std::to_string(pages) + " page(s) of this document were rebuilt"),
+                      nullptr);
+            if (parsed->page_chunk_count) {
+                const std::string text = read_file(paths[3]);
+                EXPECT_NE(text.find("\npages reconstructed: " + std::to_string(pages) + " (the same number"),
+                          std::string::npos);
+            }
+        } else {
+            // Without a rebuilt page the PDF is the summary page, and no sentence may describe drawn pages.
+            for (const std::string& sentence : all) {
+                for (const char* phrase : never_without_layout) {
+                    EXPECT_EQ(sentence.find(phrase), std::string::npos) << sentence;
+                }
+            }
+            if (sentence_with(notes, " page chunk(s) found in the layout directory.") != nullptr) {
+                EXPECT_NE(sentence_with(notes, "No page of this document could be reconstructed"), nullptr);
+                EXPECT_NE(read_file(paths[3]).find("\npages reconstructed: none; page count not determined\n"),
+                          std::string::npos);
             }
         }
 
@@ -104,13 +144,10 @@ TEST(NativeCorpus, EveryNoteIsTrueOfWhatWasWritten) {
             const std::string dims = size->substr(10, size->find(" mm") - 10);
             EXPECT_NE(text.find("page size: " + dims + " mm\n"), std::string::npos) << dims;
         }
-        if (sentence_with(notes, " page chunk(s) found in the layout directory.") != nullptr) {
-            EXPECT_NE(sentence_with(notes, "No page of this document could be reconstructed"), nullptr);
-            EXPECT_NE(text.find("\npages reconstructed: none; page count not determined\n"), std::string::npos);
-        }
         EXPECT_EQ(read_file(paths[0]).substr(0, 5), "%PDF-");
     }
     EXPECT_GT(recovered, 20u);
+    EXPECT_GT(with_layout, 20u);
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/layout/layout.h"
 #include "lib/notes/notes.h"
 #include "lib/plaintext/plaintext.h"
 #include "lib/run/recover_file.h"
 #include "lib/run/run_test_support.h"
 #include "mspub/publication/publication.h"
 #include "testsupport/contents_writer/contents_writer.h"
+#include "testsupport/pdf_check/pdf_check.h"
 #include "testsupport/pub_writer/pub_writer.h"
+#include "testsupport/quill_writer/quill_writer.h"
 
 namespace tw {
 namespace {
@@ -20,6 +25,8 @@ using run_test::folder_names;
 using run_test::read_file;
 using run_test::ScratchDir;
 using run_test::write_file;
+
+constexpr std::string_view kVersion2002 = "Microsoft Publisher 2002\xE2\x80\x93" "2019";
 
 TEST(PictureFileName, CountsFromOneWithAtLeastTwoDigits) {
     EXPECT_EQ(picture_file_name("flyer", 1, PictureKind::Png), "flyer-img01.png");
@@ -113,16 +120,119 @@ TEST_F(NativeSampleTest, ExportWithExtractTextWritesThePlainTextAfterTheDocxAndB
                                                          out / "sample-img01.png", out / "sample-img02.jpg"};
     EXPECT_EQ(outcome->export_paths, expected);
     EXPECT_EQ(folder_names(out).size(), expected.size());
-    EXPECT_EQ(outcome->pages_recovered, std::nullopt) << "no page is rebuilt, so the count is not determined";
+    EXPECT_EQ(outcome->pages_recovered, 1u) << "the sample's one page is rebuilt";
 
-    // The text file, the notes and the limitations are those of the parsed document without a page layout.
+    // The text file, the notes and the limitations are those of the parsed document and its page layout.
     const std::vector<std::uint8_t> sample = testsupport::build_sample_pub();
     const auto parsed = parse_publisher_file(sample);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(read_file(out / "sample.txt"), extract_text_flow(*parsed, std::nullopt));
-    EXPECT_EQ(outcome->integrity_notes, native_integrity_notes(*parsed, std::nullopt, true, false));
-    EXPECT_EQ(outcome->limitations, native_limitations(*parsed, std::nullopt));
+    const std::optional<LayoutDocument> layout = assemble_layout(*parsed, kVersion2002);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(read_file(out / "sample.txt"), extract_text_flow(*parsed, layout));
+    EXPECT_EQ(outcome->integrity_notes, native_integrity_notes(*parsed, layout, true, false));
+    EXPECT_EQ(outcome->limitations, native_limitations(*parsed, layout));
     EXPECT_EQ(outcome->integrity_notes.back(), "Plain-text flow also extracted alongside the RTF.");
+}
+
+// The layout PDF of the sample, read by tools that share no code with our writer: one A4 page and the notes page,
+// both well formed, the text frames' text on the page, and both pictures drawn there.
+TEST_F(NativeSampleTest, LayoutPdfReadsBackWithIndependentTools) {
+    if (const std::string missing = pdf_check::tools_missing(); !missing.empty()) GTEST_SKIP() << "missing " << missing;
+    const auto outcome = recover(false, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    ASSERT_EQ(outcome->pages_recovered, 1u);
+    const std::filesystem::path pdf = outcome->export_paths.front();
+    EXPECT_EQ(pdf_check::structural_problems(pdf, *outcome->pages_recovered + 1), "");
+
+    const auto boxes = pdf_check::page_boxes(pdf);
+    ASSERT_TRUE(boxes) << boxes.error();
+    ASSERT_EQ(boxes->size(), 2u);
+    EXPECT_NEAR((*boxes)[0].width, 595.28, 0.01);  // 210 mm
+    EXPECT_NEAR((*boxes)[0].height, 841.89, 0.01);  // 297 mm
+    EXPECT_NEAR((*boxes)[1].width, 612, 0.01);  // the notes page is US Letter
+    EXPECT_NEAR((*boxes)[1].height, 792, 0.01);
+
+    const auto text = pdf_check::page_text(pdf, 1);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_NE(text->find("Tarnwick sample"), std::string::npos) << *text;
+    EXPECT_NE(text->find("This publication was written"), std::string::npos) << *text;
+
+    const auto images = pdf_check::list_images(pdf);
+    ASSERT_TRUE(images) << images.error();
+    ASSERT_EQ(images->size(), 2u);
+    EXPECT_EQ((*images)[0].page, 1);
+    EXPECT_EQ((*images)[0].encoding, "image");  // the PNG, its data passed through as Flate with predictors
+    EXPECT_EQ((*images)[0].width, 24u);
+    EXPECT_EQ((*images)[1].page, 1);
+    EXPECT_EQ((*images)[1].encoding, "jpeg");
+    EXPECT_EQ((*images)[1].width, 32u);
+
+    const auto notes = pdf_check::page_text(pdf, 2);
+    ASSERT_TRUE(notes) << notes.error();
+    EXPECT_NE(notes->find("Tarnwick - recovery notes"), std::string::npos) << *notes;
+}
+
+// A preview writes only the pictures but lays the pages out all the same: the counts and the notes match the
+// export's, apart from the two sentences about what an export writes.
+TEST_F(NativeSampleTest, PreviewReportsTheSameLayoutAsTheExport) {
+    const auto exported = recover(true, false);
+    ASSERT_TRUE(exported) << error_text(exported.error());
+    ScratchDir other;
+    write_file(other / "in" / "sample.pub", testsupport::build_sample_pub());
+    const auto preview = recover_file(other / "in" / "sample.pub", other / "out", true, true);
+    ASSERT_TRUE(preview) << error_text(preview.error());
+    EXPECT_EQ(preview->pages_recovered, exported->pages_recovered);
+    EXPECT_EQ(preview->text_frames_recovered, exported->text_frames_recovered);
+    EXPECT_EQ(preview->images_recovered, exported->images_recovered);
+    EXPECT_EQ(preview->limitations, exported->limitations);
+    ASSERT_EQ(preview->integrity_notes.size(), exported->integrity_notes.size());
+    for (std::size_t i = 0; i < preview->integrity_notes.size(); ++i) {
+        const std::string& note = exported->integrity_notes[i];
+        if (note.starts_with("Recovered text also written") || note.starts_with("Plain-text flow")) continue;
+        EXPECT_EQ(preview->integrity_notes[i], note);
+    }
+    EXPECT_NE(std::find(preview->integrity_notes.begin(), preview->integrity_notes.end(),
+                        "2 picture(s) drawn into the PDF at their recovered frame rectangles: 1 PNG, 1 JPEG. "
+                        "Transparency is carried through where the picture had it. No pixel is altered and nothing is "
+                        "re-compressed lossily, so no quality is lost \xE2\x80\x94 a JPEG's own compressed data is "
+                        "passed straight through untouched, and a PNG's pixels are carried across exactly, re-packed "
+                        "losslessly into the form PDF requires."),
+              preview->integrity_notes.end());
+}
+
+// A Quill store without its story-length table still gives its whole text, as one story, to every text output.
+TEST(NativeWholeText, TextWithoutStoryLengthsReachesEveryOutput) {
+    // The sample's page, frames and pictures, with a text store that has no story-length table. Its one story id
+    // is that of the sample's first text frame.
+    QuillDocument quill;
+    quill.text = u"First paragraph of the only text\rSecond paragraph\r";
+    quill.story_ids = std::vector<std::uint32_t>{11};
+    testsupport::PubStreams streams = testsupport::sample_pub_streams();
+    streams.quill = quill.build().bytes;
+    ScratchDir dir;
+    write_file(dir / "in" / "whole.pub", testsupport::build_pub(streams));
+
+    const auto outcome = recover_file(dir / "in" / "whole.pub", dir / "out", true, false);
+    ASSERT_TRUE(outcome) << error_text(outcome.error());
+    EXPECT_EQ(outcome->text_frames_recovered, 1u);
+    EXPECT_NE(std::find(outcome->integrity_notes.begin(), outcome->integrity_notes.end(),
+                        "TEXT chunk present but story-length table (STRS) missing; story boundaries unknown, so the "
+                        "whole text was kept as one story, exactly as stored, rather than guessing where one story "
+                        "ends and the next begins."),
+              outcome->integrity_notes.end());
+    for (const char* extension : {".rtf", ".txt"}) {
+        EXPECT_NE(read_file(dir / "out" / (std::string("whole") + extension)).find("Second paragraph"),
+                  std::string::npos)
+            << extension;
+    }
+    // The DOCX is a stored (uncompressed) package, so its text can be found in its bytes.
+    EXPECT_NE(read_file(dir / "out" / "whole.docx").find("Second paragraph"), std::string::npos);
+    ASSERT_EQ(outcome->pages_recovered, 1u);
+    if (pdf_check::tools_missing().empty()) {
+        const auto text = pdf_check::page_text(dir / "out" / "whole.pdf", 1);
+        ASSERT_TRUE(text) << text.error();
+        EXPECT_NE(text->find("Second paragraph"), std::string::npos) << *text;
+    }
 }
 
 TEST_F(NativeSampleTest, TakenTextNameGetsANumberedAlternative) {
@@ -141,6 +251,7 @@ TEST_F(NativeSampleTest, PreviewWritesOnlyThePictures) {
                                                          dir / "out" / "sample-img02.jpg"};
     EXPECT_EQ(outcome->export_paths, expected);
     EXPECT_EQ(folder_names(dir / "out"), (std::vector<std::string>{"sample-img01.png", "sample-img02.jpg"}));
+    EXPECT_EQ(outcome->pages_recovered, 1u) << "the layout is assembled in a preview too";
     EXPECT_EQ(outcome->integrity_notes.back(), "A plain-text flow will be extracted alongside the RTF when you export.");
 }
 
