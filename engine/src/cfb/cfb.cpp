@@ -195,8 +195,8 @@ std::vector<std::uint32_t> sibling_candidates(const CfbContainer& c, std::uint32
 }
 
 template <typename Component>
-std::optional<std::vector<std::uint8_t>> find_and_read(const CfbContainer& c, std::span<const Component> path) {
-    if (path.empty() || c.root >= c.entries.size()) return std::nullopt;
+const CfbDirEntry* find_stream(const CfbContainer& c, std::span<const Component> path) {
+    if (path.empty() || c.root >= c.entries.size()) return nullptr;
     std::uint64_t current = c.root;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const std::uint8_t wanted_type = i + 1 == path.size() ? kCfbTypeStream : kCfbTypeStorage;
@@ -209,12 +209,49 @@ std::optional<std::vector<std::uint8_t>> find_and_read(const CfbContainer& c, st
                 break;
             }
         }
-        if (!found) return std::nullopt;
+        if (!found) return nullptr;
         current = *found;
     }
-    const CfbDirEntry& e = c.entries[current];
-    if (e.entry_type == kCfbTypeRoot || e.size >= c.mini_cutoff) return read_fat_chain(c, e.start_sector, e.size);
+    return &c.entries[current];
+}
+
+bool in_fat_sectors(const CfbContainer& c, const CfbDirEntry& e) {
+    return e.entry_type == kCfbTypeRoot || e.size >= c.mini_cutoff;
+}
+
+std::vector<std::uint8_t> read_entry(const CfbContainer& c, const CfbDirEntry& e) {
+    if (in_fat_sectors(c, e)) return read_fat_chain(c, e.start_sector, e.size);
     return read_mini_chain(c, e.start_sector, e.size);
+}
+
+template <typename Component>
+std::optional<std::vector<std::uint8_t>> find_and_read(const CfbContainer& c, std::span<const Component> path) {
+    const CfbDirEntry* entry = find_stream(c, path);
+    if (entry == nullptr) return std::nullopt;
+    return read_entry(c, *entry);
+}
+
+// The file's own bytes of a stream whose sectors follow one another and lie wholly inside the file; then they are
+// exactly what reading the chain would copy out.
+std::optional<Bytes> contiguous_bytes(const CfbContainer& c, const CfbDirEntry& e) {
+    if (!in_fat_sectors(c, e) || e.size == 0) return std::nullopt;
+    const std::uint64_t needed = (e.size - 1) / c.sector_size + 1;
+    const std::vector<std::uint32_t> chain = walk_sector_chain(c.fat, e.start_sector);
+    if (chain.size() < needed) return std::nullopt;
+    for (std::uint64_t i = 1; i < needed; ++i) {
+        if (std::uint64_t{chain[i]} != std::uint64_t{chain[0]} + i) return std::nullopt;
+    }
+    const std::uint64_t offset = sector_offset(c.sector_size, chain[0]);
+    if (offset > c.file_data.size() || e.size > c.file_data.size() - offset) return std::nullopt;
+    return c.file_data.subspan(offset, e.size);
+}
+
+template <typename Component>
+std::optional<CfbStreamBytes> find_and_borrow(const CfbContainer& c, std::span<const Component> path) {
+    const CfbDirEntry* entry = find_stream(c, path);
+    if (entry == nullptr) return std::nullopt;
+    if (const std::optional<Bytes> borrowed = contiguous_bytes(c, *entry)) return CfbStreamBytes(*borrowed);
+    return CfbStreamBytes(read_entry(c, *entry));
 }
 
 }  // namespace
@@ -294,6 +331,15 @@ std::optional<std::vector<std::uint8_t>> read_cfb_stream(const CfbContainer& con
 std::optional<std::vector<std::uint8_t>> read_cfb_stream(const CfbContainer& container,
                                                          std::initializer_list<std::string_view> path) {
     return find_and_read(container, std::span<const std::string_view>(path.begin(), path.size()));
+}
+
+std::optional<CfbStreamBytes> borrow_cfb_stream(const CfbContainer& container, std::span<const std::string> path) {
+    return find_and_borrow(container, path);
+}
+
+std::optional<CfbStreamBytes> borrow_cfb_stream(const CfbContainer& container,
+                                                std::initializer_list<std::string_view> path) {
+    return find_and_borrow(container, std::span<const std::string_view>(path.begin(), path.size()));
 }
 
 }  // namespace tw

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -58,6 +59,28 @@ std::optional<std::vector<std::uint8_t>> read_cfb_stream(const CfbContainer& con
                                                          std::span<const std::string> path);
 std::optional<std::vector<std::uint8_t>> read_cfb_stream(const CfbContainer& container,
                                                          std::initializer_list<std::string_view> path);
+
+// A stream's bytes, borrowed from the file when its sectors follow one another there (a large stream usually
+// does), so a stream of hundreds of megabytes is not held twice; copied out like read_cfb_stream otherwise.
+// Borrowed bytes are valid while the file's bytes are.
+class CfbStreamBytes {
+public:
+    explicit CfbStreamBytes(Bytes borrowed) : borrowed_(borrowed) {}
+    explicit CfbStreamBytes(std::vector<std::uint8_t> copy) : copy_(std::move(copy)), is_copy_(true) {}
+
+    Bytes bytes() const { return is_copy_ ? Bytes(copy_) : borrowed_; }
+    bool is_borrowed() const { return !is_copy_; }
+
+private:
+    Bytes borrowed_;
+    std::vector<std::uint8_t> copy_;
+    bool is_copy_ = false;
+};
+
+// The same bytes as read_cfb_stream gives for the path, borrowed where they can be.
+std::optional<CfbStreamBytes> borrow_cfb_stream(const CfbContainer& container, std::span<const std::string> path);
+std::optional<CfbStreamBytes> borrow_cfb_stream(const CfbContainer& container,
+                                                std::initializer_list<std::string_view> path);
 
 // The building blocks, exposed for tests. walk_sector_chain returns the distinct sectors of one chain of a
 // next-sector table (the FAT or the mini FAT); read_fat_chain returns up to size bytes of a FAT chain,

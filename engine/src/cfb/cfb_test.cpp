@@ -203,6 +203,34 @@ TEST_P(CfbRoundTrip, ReadsEveryStreamBackWhole) {
     EXPECT_EQ(read_cfb_stream(*c, std::span<const std::string>(path)), kQuill);
 }
 
+// A stream whose sectors follow one another is read in place; one in the mini stream is copied out. Either way
+// the bytes are those of the plain read.
+TEST_P(CfbRoundTrip, BorrowsContiguousStreamsFromTheFile) {
+    const Data file = sample(GetParam()).build();
+    const auto c = open_cfb(file);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    const struct {
+        std::initializer_list<std::string_view> path;
+        const Data& expected;
+        bool borrowed;
+    } cases[] = {{{"Quill", "QuillSub", "CONTENTS"}, kQuill, true},
+                 {{"Escher", "EscherStm"}, kEscherStm, true},
+                 {{"Escher", "EscherDelayStm"}, kEscherDelay, false},
+                 {{"Contents"}, kContents, false}};
+    for (const auto& k : cases) {
+        const auto stream = borrow_cfb_stream(*c, k.path);
+        ASSERT_TRUE(stream.has_value());
+        const Bytes bytes = stream->bytes();
+        EXPECT_EQ(Data(bytes.begin(), bytes.end()), k.expected);
+        EXPECT_EQ(stream->is_borrowed(), k.borrowed);
+        if (k.borrowed) {
+            EXPECT_GE(bytes.data(), file.data());
+            EXPECT_LE(bytes.data() + bytes.size(), file.data() + file.size());
+        }
+    }
+    EXPECT_FALSE(borrow_cfb_stream(*c, {"Escher", "Missing"}).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(SectorSizes, CfbRoundTrip, ::testing::Values(512u, 4096u));
 
 // The cutoff is the header's, taken as stored: moving it moves the border between the two ways of reading.
@@ -402,6 +430,11 @@ TEST_P(CfbStreamDamage, ComesBackShortOrZeroFilled) {
     const auto read = read_cfb_stream(*c, std::span<const std::string>(GetParam().path));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, GetParam().expected);
+    // Reading in place never borrows what a damaged chain or the end of the file would change.
+    const auto borrowed = borrow_cfb_stream(*c, std::span<const std::string>(GetParam().path));
+    ASSERT_TRUE(borrowed.has_value());
+    const Bytes bytes = borrowed->bytes();
+    EXPECT_EQ(Data(bytes.begin(), bytes.end()), GetParam().expected);
     // The other streams are untouched by the damage.
     EXPECT_EQ(read_cfb_stream(*c, {"Escher", "EscherStm"}), kEscherStm);
 }
@@ -429,6 +462,10 @@ TEST(CfbDamage, StreamCutByTheEndOfTheFileIsZeroFilled) {
     const auto c = open_cfb(file);
     ASSERT_TRUE(c.has_value()) << c.error();
     EXPECT_EQ(read_cfb_stream(*c, {"Big"}), padded(head(big, 1000), 9000));
+    const auto borrowed = borrow_cfb_stream(*c, {"Big"});
+    ASSERT_TRUE(borrowed.has_value());
+    EXPECT_FALSE(borrowed->is_borrowed());
+    EXPECT_EQ(Data(borrowed->bytes().begin(), borrowed->bytes().end()), padded(head(big, 1000), 9000));
 }
 
 TEST(CfbDamage, DirectoryEntryCutByTheEndOfTheFileTakesDefaults) {

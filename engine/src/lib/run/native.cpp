@@ -84,8 +84,10 @@ std::string native_placeholder_line(const ParsedPublication& publication) {
 }
 
 std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, const std::filesystem::path& export_dir,
-                                                       bool extract_text, bool preview, Bytes data) {
-    auto parsed = parse_publisher_file(data);
+                                                       bool extract_text, bool preview,
+                                                       run_detail::InputBuffer&& data) {
+    auto parsed = parse_publisher_file(Bytes(data.data(), data.size()));
+    run_detail::InputBuffer().swap(data);
     if (!parsed) return std::unexpected(from_parse_error(std::move(parsed.error())));
     const ParsedPublication& publication = *parsed;
     const std::string_view version = version_name(publication.is_2002_or_later);

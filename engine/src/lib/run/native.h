@@ -12,14 +12,17 @@
 #include "common/byte_reader.h"
 #include "lib/error/engine_error.h"
 #include "lib/run/recover_file.h"
+#include "lib/run/run_internal.h"
 #include "mspub/model/model.h"
 
 namespace tw {
 
-// data starts with the compound-file signature. In a preview only the picture files are written; the outcome
-// is computed the same way in both modes.
+// data starts with the compound-file signature. It is released as soon as it is parsed (the parsed publication
+// holds copies of what it needs), so a large file's bytes are not held beside its largest output. In a preview
+// only the picture files are written; the outcome is computed the same way in both modes.
 std::expected<FileOutcome, EngineError> recover_native(std::string_view stem, const std::filesystem::path& export_dir,
-                                                       bool extract_text, bool preview, Bytes data);
+                                                       bool extract_text, bool preview,
+                                                       run_detail::InputBuffer&& data);
 
 // The steps of the native path that its tests reach into.
 

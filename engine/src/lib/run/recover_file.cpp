@@ -33,7 +33,7 @@ std::expected<FileOutcome, EngineError> recover_file(const std::filesystem::path
 
     auto read = run_detail::read_capped(path, kInputCapBytes);
     if (!read) return std::unexpected(std::move(read.error()));
-    const run_detail::InputBuffer data = std::move(*read);
+    run_detail::InputBuffer data = std::move(*read);
     if (data.size() > kInputCapBytes) return std::unexpected(EngineError::failed(std::string(run_texts::kOverCap)));
 
     const std::string stem = export_stem(path);
@@ -41,7 +41,7 @@ std::expected<FileOutcome, EngineError> recover_file(const std::filesystem::path
 
     const Bytes bytes(data.data(), data.size());
     if (std::equal(kCompoundFileSignature.begin(), kCompoundFileSignature.end(), bytes.begin())) {
-        return recover_native(stem, export_dir, extract_text, preview, bytes);
+        return recover_native(stem, export_dir, extract_text, preview, std::move(data));
     }
     if (starts_with(bytes, run_texts::kFixtureMagic)) return recover_fixture(stem, export_dir, extract_text, preview, bytes);
     return std::unexpected(EngineError::unsupported(std::string(run_texts::kUnrecognized)));

@@ -89,8 +89,10 @@ std::expected<ParsedPublication, PubParseError> parse_publisher_file(Bytes file)
         if (placed_with_rect == 0 && pub.shape_item_count != 0) pub.warnings.emplace_back(kNoFrameRectangles);
     }
 
-    if (const auto delay = read_cfb_stream(*container, {"Escher", "EscherDelayStm"})) {
-        PictureExtraction extracted = extract_pictures(*delay, pub.warnings);
+    // The picture stream can be most of the file: read in place, so it is not held twice while its pictures
+    // are copied out.
+    if (const auto delay = borrow_cfb_stream(*container, {"Escher", "EscherDelayStm"})) {
+        PictureExtraction extracted = extract_pictures(delay->bytes(), pub.warnings);
         pub.pictures = std::move(extracted.pictures);
         pub.picture_failures = std::move(extracted.failures);
     }
