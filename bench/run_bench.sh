@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The whole recovery run, timed by hand (not a test): wall time and peak memory (GNU time -v) of tarnwick-gui
-# over the real corpus and over one generated .pub of a few hundred MB (one large picture stream), each against
-# reading and hashing the same bytes with sha256sum. A run reads every file three times (digest, recovery,
-# digest), so a ratio near 3 means the recovery itself costs little beyond reading.
+# over the real corpus and over one generated .pub of a few hundred MB (one large picture, drawn on its page in
+# the layout PDF), each against reading and hashing the same bytes with sha256sum. A run reads every file three
+# times (digest, recovery, digest), so a time ratio near 3 means the recovery itself costs little beyond reading.
+# The memory ratio is the run's peak against the input's size: the large picture is held once as a picture and
+# once more inside the PDF, so about 2 means no other copy of it was made.
 #   bench/run_bench.sh [large picture bytes, default 300000000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,8 +34,8 @@ compare() {
   read -r t1 m1 <<<"$ours"
   read -r t2 m2 <<<"$reference"
   awk -v n="$name" -v b="$bytes" -v t1="$t1" -v m1="$m1" -v t2="$t2" -v m2="$m2" 'BEGIN {
-    printf "%-28s %8.1f MB  tarnwick %7.3f s %8d KiB peak | sha256sum %7.3f s %8d KiB peak | time ratio %.2f\n",
-           n, b / 1e6, t1, m1, t2, m2, (t2 > 0 ? t1 / t2 : 0) }'
+    printf "%-28s %8.1f MB  tarnwick %7.3f s %8d KiB peak | sha256sum %7.3f s %8d KiB peak | time ratio %.2f | memory ratio %.2f\n",
+           n, b / 1e6, t1, m1, t2, m2, (t2 > 0 ? t1 / t2 : 0), (b > 0 ? m1 * 1024 / b : 0) }'
 }
 
 corpus=$(cd .. && pwd)/shared/corpus
@@ -57,3 +59,7 @@ ours=$(measure large "$gui" --tarnwick-run --input "$work/large/large.pub" --rep
 ref=$(measure large-sha sha256sum "$work/large/large.pub")
 compare "generated .pub, one picture" "$bytes" "$ours" "$ref"
 grep -o '"status": "[a-z]*"' "$work/large-report.json" | head -1
+if command -v pdfimages >/dev/null; then
+  echo "pictures drawn in the large PDF:"
+  pdfimages -list "$work/large-out/large.pdf" | tail -n +3
+fi
