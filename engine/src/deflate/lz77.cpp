@@ -236,13 +236,14 @@ void Tokenizer::fill(std::vector<Token>& out, std::size_t count) {
         const std::uint32_t h = hash3(base + pos);
         const std::uint32_t previous = tables_.head[h];
         Match match{0, 0};
-        if (previous >= pos - std::min(pos, kWindow) && previous < pos) {
+        const std::uint32_t lowest = pos - std::min(pos, kWindow);
+        if (previous >= lowest && previous < pos) {
             // The walk would end at once if the head differs in its first three bytes (a hash shared by other
             // bytes) and its first link leads out of the window: no match can be longer than 2 then.
-            const auto lowest = static_cast<std::int32_t>(pos - std::min(pos, kWindow));
             const bool lone_stranger =
                 (load16(base + previous) != load16(base + pos) || base[previous + 2] != base[pos + 2]) &&
-                static_cast<std::int32_t>(previous - tables_.slot(previous).back(0)) < lowest;
+                static_cast<std::int32_t>(previous - tables_.slot(previous).back(0)) <
+                    static_cast<std::int32_t>(lowest);
             if (!lone_stranger) {
                 match = search(data_, pos, previous, 0, tables_);
             }
