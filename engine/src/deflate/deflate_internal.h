@@ -55,7 +55,9 @@ inline constexpr std::uint32_t kFarBack = 0xFFFF;
 struct ChainSlot {
     std::array<std::uint64_t, 2> words;
 
-    std::uint32_t back(unsigned k) const { return static_cast<std::uint32_t>(words[k / 4] >> (16 * (k % 4))) & 0xFFFF; }
+    std::uint32_t back(unsigned k) const {
+        return static_cast<std::uint32_t>(words[k / 4] >> (16 * (k % 4))) & 0xFFFF;
+    }
     bool operator==(const ChainSlot&) const = default;
 };
 
@@ -111,7 +113,6 @@ public:
     bool done() const { return next_ >= data_.size(); }
 
 private:
-
     Bytes data_;
     MatchTables tables_;
     std::size_t next_ = 0;

@@ -188,14 +188,14 @@ inline std::vector<std::uint8_t> de_bruijn_3(int k) {
 
 // PNG row filters (none, sub, up, average, paeth) over a plane of rows of row_bytes bytes with bpp bytes per pixel,
 // each output row led by its filter byte, as the pixels of a PNG picture are stored before compression. Row r uses
-// filter (r + first_filter) % 5, or filter fixed_filter for every row when that is 0 to 4.
+// filter r % 5, or filter fixed_filter for every row when that is 0 to 4.
 inline std::vector<std::uint8_t> png_filtered(const std::vector<std::uint8_t>& plane, std::size_t row_bytes,
-                                              std::size_t bpp, int fixed_filter = -1, int first_filter = 0) {
+                                              std::size_t bpp, int fixed_filter = -1) {
     std::vector<std::uint8_t> out;
     const std::size_t rows = row_bytes == 0 ? 0 : plane.size() / row_bytes;
     out.reserve(rows * (row_bytes + 1));
     for (std::size_t r = 0; r < rows; ++r) {
-        const int filter = fixed_filter >= 0 ? fixed_filter : static_cast<int>((r + static_cast<std::size_t>(first_filter)) % 5);
+        const int filter = fixed_filter >= 0 ? fixed_filter : static_cast<int>(r % 5);
         out.push_back(static_cast<std::uint8_t>(filter));
         const std::uint8_t* row = plane.data() + r * row_bytes;
         const std::uint8_t* above = r > 0 ? row - row_bytes : nullptr;
