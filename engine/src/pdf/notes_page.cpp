@@ -5,6 +5,8 @@
 #include "pdf/pdf.h"
 #include "pdf/pdf_parts.h"
 #include "pdf/pdf_texts.h"
+#include "pdf/text_wrap.h"
+#include "pdf/win_ansi.h"
 
 namespace tw {
 
@@ -15,6 +17,40 @@ constexpr double kLineAdvance = 14;
 // No line of the notes page is set below this baseline.
 constexpr double kBottomMargin = 24;
 constexpr std::size_t kMaxListEntries = 40;
+// The room between the page's two 54-point margins at ten points, in thousandths of the font size.
+constexpr double kTextWidth = (612.0 - 2 * 54) * 1000 / 10;
+// A wrapped entry's further lines start about where its text does, after the entry's "  - ".
+constexpr std::string_view kContinuationIndent = "    ";
+
+// "1 0 0 1 54 y Tm (codes) Tj\n" for WinAnsi bytes; y then moves one line down.
+void write_notes_codes(std::string& content, double& y, std::string_view codes) {
+    content += "1 0 0 1 54 ";  // every line starts 54 points from the left edge
+    append_pdf_real(content, y);
+    content += " Tm (";
+    append_pdf_literal(content, codes);
+    content += ") Tj\n";
+    y -= kLineAdvance;
+}
+
+std::uint64_t codes_width(std::string_view codes) {
+    std::uint64_t width = 0;
+    for (char c : codes) width += helvetica_width(static_cast<std::uint8_t>(c));
+    return width;
+}
+
+// The lines one entry takes, as WinAnsi bytes: the entry's "  - " and its note, broken at spaces so that no line
+// runs past the right margin (a note is often longer than the page is wide), the further lines indented.
+std::vector<std::string> entry_lines(std::string_view note) {
+    const std::string bullet = win_ansi_codes(fill_text(pdf_text::kListEntry, {""}), Unshown::Space);
+    const std::vector<std::string> paragraphs = {std::string(note)};
+    LineWrapper wrapper(paragraphs, kTextWidth - static_cast<double>(codes_width(bullet)));
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (wrapper.next(line)) {
+        lines.push_back((lines.empty() ? bullet : std::string(kContinuationIndent)) + std::string(line));
+    }
+    return lines;
+}
 
 // True when count lines starting at y all stay on or above the bottom margin.
 bool lines_fit(double y, std::size_t count) {
@@ -30,23 +66,19 @@ void write_list(std::string& content, double& y, std::string_view heading, const
     write_notes_line(content, y, heading);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const bool last = i + 1 == notes.size();
-        if (i == kMaxListEntries || !lines_fit(y, (last ? 1 : 2) + reserve_after)) {
+        const std::vector<std::string> lines = i < kMaxListEntries ? entry_lines(notes[i]) : std::vector<std::string>{};
+        if (i == kMaxListEntries || !lines_fit(y, lines.size() + (last ? 0 : 1) + reserve_after)) {
             write_notes_line(content, y, pdf_text::kListMore);
             return;
         }
-        write_notes_line(content, y, fill_text(pdf_text::kListEntry, {notes[i]}));
+        for (const std::string& line : lines) write_notes_codes(content, y, line);
     }
 }
 
 }  // namespace
 
 void write_notes_line(std::string& content, double& y, std::string_view text) {
-    content += "1 0 0 1 54 ";  // every line starts 54 points from the left edge
-    append_pdf_real(content, y);
-    content += " Tm (";
-    content += pdf_escape_text(text);
-    content += ") Tj\n";
-    y -= kLineAdvance;
+    write_notes_codes(content, y, win_ansi_codes(text, Unshown::Space));
 }
 
 std::string notes_content(const LayoutDocument& document) {

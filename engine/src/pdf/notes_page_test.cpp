@@ -6,6 +6,7 @@
 #include "pdf/pdf.h"
 #include "pdf/pdf_parts.h"
 #include "pdf/pdf_test_support.h"
+#include "pdf/win_ansi.h"
 
 namespace tw {
 namespace {
@@ -51,11 +52,23 @@ std::vector<NotesLine> notes_lines(const std::string& content) {
     return out;
 }
 
-std::vector<std::string> numbered(std::string_view stem, std::size_t count) {
+std::vector<std::string> numbered(std::string_view stem, std::size_t count, std::string_view tail = "") {
     std::vector<std::string> notes;
-    for (std::size_t i = 1; i <= count; ++i) notes.push_back(std::string(stem) + " " + std::to_string(i));
+    for (std::size_t i = 1; i <= count; ++i) notes.push_back(std::string(stem) + " " + std::to_string(i) + std::string(tail));
     return notes;
 }
+
+// The width of a line of WinAnsi bytes at ten points, in points.
+double line_width(std::string_view codes) {
+    double width = 0;
+    for (char c : codes) width += helvetica_width(static_cast<std::uint8_t>(c));
+    return width / 100;
+}
+
+// The reason a metafile picture gets: longer than the page is wide.
+constexpr std::string_view kLongReason =
+    " (WMF (decompressed metafile)): this picture is stored in a format the PDF cannot show directly; it is "
+    "exported beside the PDF as its own file";
 
 TEST(NotesPage, FixedLinesInOrder) {
     LayoutDocument document;
@@ -87,7 +100,10 @@ struct ListCase {
     std::string name;
     std::size_t unplaced;
     std::size_t undrawn;
+    bool long_notes = false;  // notes that need more than one line each
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class NotesLists : public testing::TestWithParam<ListCase> {};
 
@@ -96,11 +112,15 @@ class NotesLists : public testing::TestWithParam<ListCase> {};
 TEST_P(NotesLists, EveryLineStaysOnThePage) {
     LayoutDocument document;
     document.title = "Microsoft Publisher 2000";
-    document.unplaced_notes = numbered("frame", GetParam().unplaced);
-    document.undrawn_picture_notes = numbered("picture", GetParam().undrawn);
+    const std::string_view tail = GetParam().long_notes ? kLongReason : "";
+    document.unplaced_notes = numbered("frame", GetParam().unplaced, tail);
+    document.undrawn_picture_notes = numbered("picture", GetParam().undrawn, tail);
     const std::vector<NotesLine> lines = notes_lines(notes_content(document));
 
-    for (const NotesLine& line : lines) EXPECT_GE(line.y, 24) << line.text;
+    for (const NotesLine& line : lines) {
+        EXPECT_GE(line.y, 24) << line.text;
+        EXPECT_LE(line_width(line.text), 612 - 2 * 54) << line.text;  // between the margins
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().text, kClosing);
     EXPECT_EQ(lines[lines.size() - 2].text, "");
@@ -114,9 +134,12 @@ TEST_P(NotesLists, EveryLineStaysOnThePage) {
         ASSERT_NE(at, lines.end()) << heading;
         EXPECT_EQ((at - 1)->text, "");
         std::size_t shown = 0;
-        for (++at; at != lines.end() && at->text.starts_with("  - "); ++at, ++shown) {
+        // An entry is its "  - " line and the indented lines that continue it.
+        for (++at; at != lines.end() && at->text.starts_with("  - "); ++shown) {
             ASSERT_LT(shown, notes.size());
-            EXPECT_EQ(at->text, "  - " + notes[shown]);
+            std::string entry = at->text.substr(4);
+            for (++at; at != lines.end() && at->text.starts_with("    "); ++at) entry += " " + at->text.substr(4);
+            EXPECT_EQ(entry, notes[shown]);
         }
         EXPECT_LE(shown, 40u);
         if (shown < notes.size()) {
@@ -136,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotesLists,
                                          ListCase{"FiftyUndrawn", 0, 50}, ListCase{"OneOfEach", 1, 1},
                                          ListCase{"FiftyUnplacedThreeUndrawn", 50, 3},
                                          ListCase{"ThreeUnplacedFiftyUndrawn", 3, 50},
-                                         ListCase{"BothLong", 50, 50}, ListCase{"BothVeryLong", 1000, 1000}),
+                                         ListCase{"BothLong", 50, 50}, ListCase{"BothVeryLong", 1000, 1000},
+                                         ListCase{"WrappedUndrawn", 0, 9, true},
+                                         ListCase{"WrappedBothLong", 30, 30, true}),
                          [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 // With one long list the page reads as before: 36 entries, the last at 68, the "more" line at 54 and the closing
