@@ -16,19 +16,13 @@
 #include "deflate/deflate_internal.h"
 #include "deflate/sample_data.h"
 #include "inflate/inflate.h"
+#include "bench_timing.h"
 
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
 
 constexpr int kRounds = 5;
-
-template <typename F>
-double time_once(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 Buffer zlib_level6(const Buffer& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));

@@ -12,18 +12,12 @@
 #include <vector>
 
 #include "pdf/pdf.h"
+#include "bench_timing.h"
 
 namespace {
 
 constexpr std::size_t kImageBytes = 256u << 20;
 constexpr int kRepeats = 5;
-
-template <typename Work>
-double time_once(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 tw::LayoutPage page_of(std::vector<tw::LayoutItem> items) {
     tw::LayoutPage page;

@@ -18,6 +18,7 @@
 #include "rasterimage/rasterimage.h"
 #include "testsupport/png_reference/png_reference.h"
 #include "testsupport/zlib_reference/zlib_reference.h"
+#include "bench_timing.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ using Buffer = std::vector<std::uint8_t>;
 constexpr std::uint32_t kWidth = 4000;
 constexpr std::uint32_t kHeight = 3000;
 constexpr int kRounds = 3;
-
-template <typename F>
-double time_once(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Smooth gradients and soft shapes with a little noise, as a photograph has; the alpha channel is a soft-edged
 // vignette with a fully opaque middle and a fully clear rim, so that it compresses as a real cut-out does.

@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "sha256/sha256.h"
+#include "bench_timing.h"
 
 namespace {
 
 constexpr std::size_t buffer_size = 256u << 20;
 constexpr int repeats = 7;
-
-// Seconds of one call.
-template <typename Hash>
-double time_once(Hash&& hash) {
-    const auto start = std::chrono::steady_clock::now();
-    hash();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::string openssl_digest_hex(const std::vector<std::uint8_t>& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -14,20 +14,12 @@
 #include "shell/shell_test_support.h"
 #include "shell/staging.h"
 #include "shell/thumbnails.h"
+#include "testsupport/corpus/corpus.h"
 
 namespace tw::shell {
 namespace {
 
-std::vector<std::filesystem::path> corpus_files() {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(TW_CORPUS_DIR, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_regular_file() && lower_extension(it->path()) == "pub") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<std::filesystem::path> corpus_files() { return testsupport::corpus_pub_files(TW_CORPUS_DIR); }
 
 TEST(ShellCorpus, PreviewThumbnailsAndDiscardOfRealFiles) {
     const std::vector<std::filesystem::path> files = corpus_files();

@@ -1,6 +1,7 @@
 // The reader against real Publisher files. The expected stream sizes were taken once with an independent
 // reader (testdata/make_stream_sizes.py, python3-olefile) and kept in testdata/corpus_stream_sizes.tsv.
 #include "cfb/cfb.h"
+#include "testsupport/corpus/corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,7 @@ bool has_signature(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= 8 && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
-std::vector<fs::path> corpus_files() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(kCorpus, ec)) {
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> corpus_files() { return testsupport::corpus_pub_files(kCorpus); }
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;

@@ -18,6 +18,7 @@
 #include "mspub/publication/publication.h"
 #include "pdf/pdf.h"
 #include "testsupport/pdf_check/pdf_check.h"
+#include "testsupport/corpus/corpus.h"
 #include "testsupport/pub_writer/pub_writer.h"
 
 namespace tw {
@@ -182,18 +183,7 @@ TEST(LayoutPdf, EveryKindOfFrameAndPictureReadsBack) {
     EXPECT_NE(notes->find("picture 4 (EMF (decompressed metafile))"), std::string::npos) << *notes;
 }
 
-std::vector<std::filesystem::path> corpus_files() {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& folder : std::filesystem::directory_iterator(kCorpus, ec)) {
-        if (!folder.is_directory()) continue;
-        for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
-            if (file.is_regular_file()) files.push_back(file.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<std::filesystem::path> corpus_files() { return testsupport::corpus_pub_files(kCorpus); }
 
 // Every real file with a frame rectangle on a page gets pages, and their PDF reads back.
 TEST(LayoutPdfCorpus, EveryRebuiltDocumentReadsBack) {

@@ -16,6 +16,7 @@
 #include "lib/run/run_test_support.h"
 #include "mspub/publication/publication.h"
 #include "testsupport/pdf_check/pdf_check.h"
+#include "testsupport/corpus/corpus.h"
 
 namespace tw {
 namespace {
@@ -25,18 +26,7 @@ using run_test::ScratchDir;
 
 const std::filesystem::path kCorpus = TW_CORPUS_DIR;
 
-std::vector<std::filesystem::path> corpus_files() {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& folder : std::filesystem::directory_iterator(kCorpus, ec)) {
-        if (!folder.is_directory()) continue;
-        for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
-            if (file.is_regular_file() && has_pub_extension(file.path())) files.push_back(file.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<std::filesystem::path> corpus_files() { return testsupport::corpus_pub_files(kCorpus); }
 
 // The whole-number prefix of a sentence ("12 text stories ..." gives 12); -1 when it has none.
 long long leading_number(const std::string& sentence) {

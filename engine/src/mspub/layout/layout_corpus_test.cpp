@@ -13,6 +13,7 @@
 
 #include "cfb/cfb.h"
 #include "mspub/layout/layout.h"
+#include "testsupport/corpus/corpus.h"
 
 namespace tw {
 namespace {
@@ -34,14 +35,8 @@ struct CorpusFile {
 };
 
 std::vector<CorpusFile> files_in_range() {
-    std::vector<fs::path> paths;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(kCorpus, ec)) {
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") paths.push_back(entry.path());
-    }
-    std::sort(paths.begin(), paths.end());
     std::vector<CorpusFile> files;
-    for (const fs::path& path : paths) {
+    for (const fs::path& path : testsupport::corpus_pub_files(kCorpus)) {
         const std::vector<std::uint8_t> bytes = read_file(path);
         const auto container = open_cfb(bytes);
         if (!container) continue;

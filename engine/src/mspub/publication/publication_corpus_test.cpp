@@ -1,4 +1,5 @@
 #include "mspub/publication/publication.h"
+#include "testsupport/corpus/corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,7 @@ std::vector<std::uint8_t> read_all(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<fs::path> corpus_files() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(TW_CORPUS_DIR, ec)) {
-        const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".pub" || ext == ".PUB")) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> corpus_files() { return testsupport::corpus_pub_files(TW_CORPUS_DIR); }
 
 // Each real file either parses or is refused with one of the reader's fixed messages; files in the supported
 // range (2002-2019, or 2000 with a text store) must parse and yield something a user would recognise.

@@ -17,6 +17,7 @@
 #include "mspub/quill/quill_directory.h"
 #include "mspub/quill/quill_tables.h"
 #include "mspub/quill/quill_test_reference.h"
+#include "testsupport/corpus/corpus.h"
 
 namespace tw {
 namespace {
@@ -87,13 +88,7 @@ struct CorpusStore {
 
 std::vector<CorpusStore> corpus_stores() {
     std::vector<CorpusStore> stores;
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(TW_CORPUS_DIR, ec)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& path : files) {
+    for (const fs::path& path : testsupport::corpus_pub_files(TW_CORPUS_DIR)) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto container = open_cfb(Bytes(bytes));
