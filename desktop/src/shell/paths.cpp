@@ -71,11 +71,7 @@ std::expected<std::string, std::string> read_utf8_file(const std::filesystem::pa
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    // Decoding replaces every ill-formed sequence, so the text is valid exactly when it encodes back unchanged.
-    std::string round_trip;
-    round_trip.reserve(text.size());
-    for (char32_t cp : utf8_to_utf32(text)) append_utf8(round_trip, cp);
-    if (round_trip != text) return std::unexpected(std::string(texts::kNotUtf8));
+    if (!is_valid_utf8(text)) return std::unexpected(std::string(texts::kNotUtf8));
     return text;
 }
 

@@ -29,6 +29,9 @@ std::u32string utf8_to_utf32(std::string_view text);
 // UTF-8 to UTF-16 code units (ill-formed input as in utf8_to_utf32).
 std::u16string utf8_to_utf16(std::string_view text);
 
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // Number of UTF-16 code units the UTF-8 text takes.
 std::size_t utf16_length(std::string_view text);
 

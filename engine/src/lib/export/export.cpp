@@ -32,13 +32,6 @@ constexpr int kMaxFolderDepth = 4096;
 // Larger single writes are split; Linux moves at most about 2 GiB per call anyway.
 constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
-bool is_valid_utf8(std::string_view text) {
-    std::string round_trip;
-    round_trip.reserve(text.size());
-    for (char32_t cp : utf8_to_utf32(text)) append_utf8(round_trip, cp);
-    return round_trip == text;
-}
-
 // Any entry at all, a dangling link or a folder included, makes a name taken. A query that fails for another
 // reason leaves the name free: the exclusive move will still refuse it if it turns out to exist.
 bool is_taken(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/utf.h"
 #include "lib/run/recover_file.h"
 #include "lib/run/run_internal.h"
 #include "lib/run/run_texts.h"
@@ -33,7 +34,7 @@ std::string export_stem(const std::filesystem::path& path) {
     std::string stem = name;
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot != 0 && name != "..") stem = name.substr(0, dot);
-    if (stem.empty() || !run_detail::is_valid_utf8(stem)) return std::string(run_texts::kFallbackStem);
+    if (stem.empty() || !is_valid_utf8(stem)) return std::string(run_texts::kFallbackStem);
     return stem;
 }
 

@@ -95,7 +95,5 @@ FileReport make_entry(const std::filesystem::path& source, const std::expected<F
 // Seconds since 1970-01-01 UTC, truncated; 0 for an earlier clock.
 std::uint64_t unix_seconds_now();
 
-// True when text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace tw::run_detail
