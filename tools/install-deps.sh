@@ -12,7 +12,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev libp
            clang-19 libclang-rt-19-dev
            python3 python3-olefile python3-docx qpdf poppler-utils mupdf-tools pngcheck unzip libxml2-utils
            libreoffice-writer-nogui nodejs
-           xvfb xauth xdotool x11-utils imagemagick tesseract-ocr python3-gi gir1.2-gtk-3.0 fonts-noto-color-emoji
+           xvfb xauth xdotool x11-utils imagemagick tesseract-ocr fonts-noto-color-emoji
            desktop-file-utils webkit2gtk-driver python3-selenium)
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -9,8 +9,7 @@ tools/install-deps.sh test
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target tarnwick-gui make-sample
-export TW_UBSAN_SUPPRESSIONS="$PWD/desktop/src/window/window_ubsan.supp"
-[ -f "$TW_UBSAN_SUPPRESSIONS" ] || unset TW_UBSAN_SUPPRESSIONS
-desktop/web/e2e/run.sh "$build/desktop/tarnwick-gui" "$build/tools/make-sample" "$build/screenshots"
+cmake --build "$build" --target tarnwick-gui make-sample tw-drag-source
+desktop/web/e2e/run.sh "$build/desktop/tarnwick-gui" "$build/tools/make-sample" \
+  "$build/desktop/src/window/tw-drag-source" "$build/screenshots"
 ls -1 "$build/screenshots"/*.png

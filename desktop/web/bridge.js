@@ -2,7 +2,7 @@
 // {"ok":true,"value":...} or {"ok":false,"error":"plain text"}; call() resolves with the value or rejects with
 // that plain text.
 
-import { bareExtension, refusalText } from "./text.js";
+import { acceptedExtensions, refusalText } from "./text.js";
 
 const UNREADABLE_ANSWER = "The window gave an answer the page could not read.";
 
@@ -29,10 +29,11 @@ export function makeBridge(post) {
 
 // The window commands and dialogs as the flows use them.
 export function makeCommands(call, manifest) {
-  const extensions = (manifest.acceptedExtensions ?? []).map(bareExtension);
+  const extensions = acceptedExtensions(manifest);
   return {
     runTool: (inputPath, exportDir, phase) => call("run_tarnwick", { inputPath, exportDir, phase }),
 
+    // Never rejects: a picture list the window refuses shows as no gallery.
     async fetchThumbnails(paths, maxEdge) {
       if (paths.length === 0) return [];
       try {

@@ -2,9 +2,7 @@
 // ("tarnwick-drag" on the window); a drop that the web view hands to the page itself carries file names without
 // their folders, and a bare name would be looked up in the program's working folder, so it chooses nothing.
 
-import { bareExtension, displayName, fileExtension } from "./text.js";
-
-const acceptedExtensions = (manifest) => (manifest.acceptedExtensions ?? []).map(bareExtension);
+import { acceptedExtensions, displayName, fileExtension } from "./text.js";
 
 export function formatExtensionList(manifest) {
   const dotted = (manifest.acceptedExtensions ?? []).map((e) => (String(e).startsWith(".") ? String(e) : `.${e}`));
@@ -101,10 +99,6 @@ export function bindNativeDragDrop(win, { config, getZone, onPath, onReject }, l
       else if (kind === "drop") {
         markDropZone(zone, false);
         const items = Array.isArray(paths) ? paths.filter((p) => typeof p === "string" && p !== "") : [];
-        if (items.length === 0) {
-          onReject(dropRejectMessage([], config));
-          return;
-        }
         const picked = pickDroppedItem(items, config, onReject);
         if (picked) onPath(picked.item, picked.note);
       }

@@ -94,12 +94,7 @@ export function createPage({ app, commands, manifest, logger = console, now = ()
     const shown = Math.max(1, count(settings.maxShown, 8));
     const edge = count(settings.thumbMaxEdge, 240);
     const started = now();
-    let thumbs;
-    try {
-      thumbs = await commands.fetchThumbnails(candidates.slice(0, shown), edge);
-    } catch {
-      thumbs = [];
-    }
+    const thumbs = await commands.fetchThumbnails(candidates.slice(0, shown), edge);
     return { thumbs: thumbs.filter((t) => t && typeof t === "object"), totalFound: proof.totalFound, elapsedMs: now() - started };
   }
 
@@ -114,23 +109,21 @@ export function createPage({ app, commands, manifest, logger = console, now = ()
       const view = buildPreviewView(result, manifest);
       state.preview = view;
       if (!view.ok) {
-        discardStaging();
         state.phase = "error";
-        render();
         return;
       }
       state.proof = await loadVisualProof(view);
       if (state.proof.totalFound > 0) {
         logger.log(`[preview] visual proof: ${state.proof.thumbs.length}/${state.proof.totalFound} thumbnails in ${Math.round(state.proof.elapsedMs)}ms`);
       }
-      discardStaging();
       state.phase = "preview";
-      render();
     } catch (reason) {
-      discardStaging();
       state.preview = null;
       state.phase = "error";
       state.errorMessage = `In plain terms: the tarnwick tool couldn't start (${refusalText(reason)}).`;
+    } finally {
+      // The thumbnails are held in memory, so the preview's files are no longer needed, whatever happened.
+      discardStaging();
       render();
     }
   }

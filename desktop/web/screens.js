@@ -3,6 +3,7 @@
 // in double quotes.
 
 import { escapeHtml as esc, fillTemplate } from "./text.js";
+import { REASSURANCE } from "./view.js";
 
 const TEXT = {
   endorsement: "by Corvale",
@@ -40,7 +41,6 @@ const TEXT = {
   tryAnother: "Try a different file",
   genericTitle: "Sorry — something went wrong on our side, and don't worry, I haven't touched your original.",
   genericMessage: "The scan couldn't finish.",
-  reassurance: "Your original file is exactly as it was — nothing has been changed.",
   startOver: "Start over",
 };
 
@@ -190,7 +190,7 @@ export function renderError(state) {
     return `<section class="card">${block(friendly.title, friendly.why, friendly.reassurance)}`
       + `<div class="actions">${resetButton(TEXT.tryAnother)}</div></section>`;
   }
-  return `<section class="card">${block(TEXT.genericTitle, state.errorMessage ?? TEXT.genericMessage, TEXT.reassurance)}`
+  return `<section class="card">${block(TEXT.genericTitle, state.errorMessage ?? TEXT.genericMessage, REASSURANCE)}`
     + `<div class="actions">${resetButton(TEXT.startOver)}</div></section>`;
 }
 

@@ -32,6 +32,11 @@ export function bareExtension(extension) {
   return String(extension).replace(/^\./, "").toLowerCase();
 }
 
+// The manifest's accepted extensions in that form.
+export function acceptedExtensions(manifest) {
+  return (manifest.acceptedExtensions ?? []).map(bareExtension);
+}
+
 // A refusal from the window arrives as plain text; anything else that went wrong is an Error or a value.
 export function refusalText(reason) {
   if (typeof reason === "string") return reason;

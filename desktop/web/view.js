@@ -2,9 +2,11 @@
 
 import { baseName } from "./text.js";
 
+// Said wherever the page tells the user their original is unchanged.
+export const REASSURANCE = "Your original file is exactly as it was — nothing has been changed.";
+
 const TEXT = {
   failureTitle: "Sorry — I can't open this one yet, and don't worry, I haven't touched your original.",
-  reassurance: "Your original file is exactly as it was — nothing has been changed.",
   notPublisher: "This file doesn't look like a Publisher document inside — it may have been renamed, truncated, or saved by a much older version.",
   oldPublisher: "This file was saved by Publisher 97/98, an early version this build doesn't read yet.",
   unexpected: "The file didn't read the way a Publisher file normally does, so rather than guess, the scan stopped.",
@@ -58,7 +60,7 @@ function failureView(why, integrity) {
     limitations: [],
     exportPreview: [],
     artefactPaths: [],
-    friendlyError: { title: TEXT.failureTitle, why, reassurance: TEXT.reassurance },
+    friendlyError: { title: TEXT.failureTitle, why, reassurance: REASSURANCE },
   };
 }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/text_format.h"
+#include "shell/paths.h"
 #include "window/window_texts.h"
 
 namespace tw::window {
@@ -42,10 +42,6 @@ void* run_startup_job(void* raw) {
     return nullptr;
 }
 
-std::string system_error_text(int code) {
-    return fill_text("{} (os error {})", {std::system_category().message(code), decimal(static_cast<std::uint64_t>(code))});
-}
-
 }  // namespace
 
 AppContext assemble_app_context(std::string_view manifest_json, std::span<const EmbeddedFile> page_files) {
@@ -74,7 +70,7 @@ std::expected<AppContext, StartupError> assemble_on_startup_thread(const std::fu
         if (status == 0) status = pthread_create(&thread, &attributes, run_startup_job, &job);
         pthread_attr_destroy(&attributes);
     }
-    if (status != 0) return std::unexpected(StartupError{StartupError::Kind::ThreadNotCreated, system_error_text(status)});
+    if (status != 0) return std::unexpected(StartupError{StartupError::Kind::ThreadNotCreated, shell::system_error_text(std::error_code(status, std::system_category()))});
     pthread_join(thread, nullptr);
     if (!job.context) return std::unexpected(StartupError{StartupError::Kind::Aborted, job.failure});
     return *std::move(job.context);

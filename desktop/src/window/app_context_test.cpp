@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell/manifest.h"
+
 namespace tw::window {
 namespace {
 
@@ -17,7 +19,7 @@ const std::array<EmbeddedFile, 2> kPage{{{"index.html", "<!doctype html>"}, {"ma
 constexpr std::string_view kManifest = R"({"productName":"Tarnwick","identifier":"com.corvale.tarnwick","version":"1.0.9"})";
 
 TEST(AppContext, TheWindowIsTheOneTheProductDescribes) {
-    const AppContext context = assemble_app_context(embedded_manifest_json(), embedded_page_files());
+    const AppContext context = assemble_app_context(shell::product_manifest_text(), embedded_page_files());
     EXPECT_EQ(context.window.label, "main");
     EXPECT_EQ(context.window.title, "Tarnwick");
     EXPECT_EQ(context.window.width, 960);

@@ -14,7 +14,4 @@ struct EmbeddedFile {
 // Every page file, sorted by path, followed by manifest.js (the product manifest as a module).
 std::span<const EmbeddedFile> embedded_page_files();
 
-// The product manifest's JSON text, as desktop/product.json holds it.
-std::string_view embedded_manifest_json();
-
 }  // namespace tw::window

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "shell/manifest.h"
 #include "window/embedded_page.h"
 
 namespace tw::window {
@@ -110,7 +111,7 @@ std::string read_file(const char* path) {
 TEST(EmbeddedPage, ServesTheEntryDocumentAndTheManifestFromItsOneSource) {
     const std::string product_json = read_file(TW_PRODUCT_JSON);
     ASSERT_FALSE(product_json.empty());
-    EXPECT_EQ(embedded_manifest_json(), product_json);
+    EXPECT_EQ(shell::product_manifest_text(), product_json);
 
     const auto index = resolve_page_request("tarnwick://app/index.html", embedded_page_files());
     ASSERT_TRUE(index.has_value());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/manifest.h"
 #include "window/app_context.h"
 #include "window/embedded_page.h"
 #include "window/gtk_parts.h"
@@ -146,7 +147,7 @@ int run_window_mode(int& argc, char**& argv) {
         return 1;
     }
     const auto context = assemble_on_startup_thread(
-        [] { return assemble_app_context(embedded_manifest_json(), embedded_page_files()); });
+        [] { return assemble_app_context(shell::product_manifest_text(), embedded_page_files()); });
     if (!context) {
         std::cerr << startup_error_line(context.error()) << '\n';
         return 101;

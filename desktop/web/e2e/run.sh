@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The page's end-to-end session in the real window under a virtual X server (see session.py).
-#   run.sh <tarnwick-gui> <make-sample> <folder for the screenshots>
+#   run.sh <tarnwick-gui> <make-sample> <tw-drag-source> <folder for the screenshots>
 # Exits 77 (skipped) when a tool it needs is not installed.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -9,13 +9,11 @@ if [ "${TW_PAGE_E2E_INNER:-}" != 1 ]; then
   for tool in xvfb-run xauth xdotool import convert tesseract stdbuf; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
-  /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null \
-    || { echo "skipped: python3-gi with GTK 3 is not installed"; exit 77; }
   export TW_PAGE_E2E_INNER=1
   # Other X tests may start at the same moment; searching for a free display from a number of our own keeps
   # two servers from racing for the same one.
   exec xvfb-run -a -n 160 -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
 
-export UBSAN_OPTIONS="print_stacktrace=1${TW_UBSAN_SUPPRESSIONS:+:suppressions=$TW_UBSAN_SUPPRESSIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1"
 exec /usr/bin/python3 "$here/session.py" "$@"

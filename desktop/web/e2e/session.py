@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """One session in the real window, driven as a person would: the mouse, the keyboard and what is on the screen.
 
-    session.py <tarnwick-gui> <make-sample> <folder for the screenshots>
+    session.py <tarnwick-gui> <make-sample> <tw-drag-source> <folder for the screenshots>
 
 Runs inside an X server (run.sh starts one with xvfb-run). The window's test switch (TARNWICK_TEST_HOOKS=1)
 writes the page's console to standard output; the session reads it to prove that nothing was refused by the
@@ -197,12 +197,13 @@ def choose_in_dialog(window, title, path):
     wait_for(f"the “{title}” dialog to close", lambda: not window.search(f"^{title}$"))
 
 
-def drag_onto_zone(window, paths, zone_text, expect, shot=None):
+def drag_onto_zone(window, drag_source, paths, zone_text, expect, shot=None):
     """Drags from a small drag source (a stand-in for a file manager) onto the drop zone, found by its text, and
     waits until the text expect is on screen; the source stays open until then, since the window asks it for
     the dropped data after the button is released. With no paths the source offers plain text, as when someone
     drags a few words from an editor."""
-    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), *map(str, paths)])
+    offer = [str(p) for p in paths] if paths else ["--text", "just some words"]
+    source = subprocess.Popen([str(drag_source), *offer])
     try:
         source_id = wait_for("the drag source", lambda: window.search("^tw-drag-source$"))
         zx, zy = window.wait_text(zone_text)
@@ -231,7 +232,7 @@ def shown_path(path):
     return f"{path.parent.name}/{path.name}"
 
 
-def scenario(gui, make_sample, shots):
+def scenario(gui, make_sample, drag_source, shots):
     work = Path(tempfile.mkdtemp(prefix="tw-e2e-"))
     inputs = work / "in"
     inputs.mkdir()
@@ -253,9 +254,9 @@ def scenario(gui, make_sample, shots):
         window.shot("01-chooser")
 
         # A drop of something that is not a file, then the sample by drag and drop.
-        drag_onto_zone(window, [], "Drag one in", "Nothing came through with that drop")
+        drag_onto_zone(window, drag_source, [], "Drag one in", "Nothing came through with that drop")
         window.shot("02-chooser-nothing-came-through")
-        drag_onto_zone(window, [sample], "Drag one in", shown_path(sample), shot="03-chooser-drag-over")
+        drag_onto_zone(window, drag_source, [sample], "Drag one in", shown_path(sample), shot="03-chooser-drag-over")
         window.shot("04-chooser-dropped")
 
         # The preview, with the pictures shown as thumbnails.
@@ -302,7 +303,7 @@ def scenario(gui, make_sample, shots):
         # A file large enough that the working screen stays up long enough to be seen.
         window.click_text("Try a different")
         window.wait_text("Drag one in")
-        drag_onto_zone(window, [oversized], "Drag one in", shown_path(oversized))
+        drag_onto_zone(window, drag_source, [oversized], "Drag one in", shown_path(oversized))
         window.click_text("See what's recoverable")
         window.wait_text("Reading your file", timeout=20)
         window.shot("10-working")
@@ -330,10 +331,10 @@ def scenario(gui, make_sample, shots):
 
 def main():
     # The program runs in a scratch folder, so relative paths are made absolute first.
-    gui, make_sample, shots = (Path(a).resolve() for a in sys.argv[1:4])
+    gui, make_sample, drag_source, shots = (Path(a).resolve() for a in sys.argv[1:5])
     shots.mkdir(parents=True, exist_ok=True)
     try:
-        scenario(gui, make_sample, shots)
+        scenario(gui, make_sample, drag_source, shots)
     except Failure as failure:
         print(f"FAILED: {failure}")
         return 1

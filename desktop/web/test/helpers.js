@@ -19,6 +19,8 @@ export function decodeEntities(text) {
 
 // The text a person reads: markup removed, entities decoded, white space as written.
 export const textOf = (html) => decodeEntities(html.replace(/<[^>]*>/g, ""));
+// The text of the screen alone: the main element, without header and footer.
+export const screenTextOf = (html) => textOf(html.slice(html.indexOf("<main"), html.indexOf("</main>")));
 
 // Every start tag of the markup with its attributes. Throws on an attribute value that is not in double quotes,
 // so a test that parses markup also proves no value can end its attribute early.
@@ -96,7 +98,7 @@ export class FakeApp {
   get innerHTML() { return this.html; }
   get text() { return textOf(this.html); }
   // The text of the current screen alone, without the header and the footer.
-  get screenText() { return textOf(this.html.slice(this.html.indexOf("<main"), this.html.indexOf("</main>"))); }
+  get screenText() { return screenTextOf(this.html); }
   get phase() { return parseTags(this.html).find((t) => t.name === "main")?.attrs["data-phase"]; }
   querySelectorAll(selector) {
     if (!selector.startsWith("#")) throw new Error(`the page should select by id only: ${selector}`);

@@ -5,10 +5,9 @@ import { renderApp, renderTallies, renderVisualProof, thumbAltText } from "../sc
 import { initialState } from "../state.js";
 import { escapeHtml } from "../text.js";
 import { buildPreviewView } from "../view.js";
-import { manifest, parseTags, readResult, textOf } from "./helpers.js";
+import { manifest, parseTags, readResult, screenTextOf as screenOf, textOf } from "./helpers.js";
 
 const state = (fields) => ({ ...initialState(), ...fields });
-const screenOf = (html) => textOf(html.slice(html.indexOf("<main"), html.indexOf("</main>")));
 const tagsWith = (html, predicate) => parseTags(html).filter(predicate);
 const byId = (html, id) => tagsWith(html, (t) => t.attrs.id === id);
 const hasClass = (tag, name) => (tag.attrs.class ?? "").split(" ").includes(name);
