@@ -1,12 +1,8 @@
 #include "shell/run_command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <vector>
 
 #include "common/text_format.h"
@@ -150,23 +146,7 @@ std::string run_result_json(const RunResult& result) {
 }
 
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    Sha256 hasher;
-    std::vector<std::uint8_t> buffer(kDigestChunk);
-    std::optional<std::string> digest;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        if (n == 0) {
-            digest = hasher.finish_hex();
-            break;
-        }
-        hasher.update(Bytes(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    ::close(fd);
-    return digest;
+    return sha256_of_file(path, kDigestChunk);
 }
 
 void prune_preview_exports(const std::filesystem::path& folder) {

@@ -45,7 +45,8 @@ std::expected<RunResult, std::string> run_tarnwick(const RunRequest& request, co
 std::string run_result_json(const RunResult& result);
 
 // The SHA-256 of a file's bytes as 64 lower-case hex digits, read in 65,536-byte chunks through one buffer;
-// nothing when the file cannot be opened or a read fails.
+// nothing when the path is missing or is not a regular file (a folder, a FIFO: opening never waits), or when the
+// file cannot be opened or a read fails.
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path);
 
 // Deletes every regular file directly inside folder whose extension is not that of a raster picture (png, jpg,

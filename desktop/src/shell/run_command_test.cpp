@@ -1,11 +1,15 @@
 #include "shell/run_command.h"
 
+#include <fcntl.h>
 #include <openssl/sha.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -370,7 +374,23 @@ TEST(Sha256FileHex, WholeFileDigestAcrossChunksOrNothing) {
         EXPECT_EQ(sha256_file_hex(dir / c.what), openssl_sha256(c.content)) << c.what;
     }
     EXPECT_EQ(sha256_file_hex(dir / "missing"), std::nullopt);
-    EXPECT_EQ(sha256_file_hex(dir.path()), std::nullopt);  // a folder opens, but reading it fails
+    EXPECT_EQ(sha256_file_hex(dir.path()), std::nullopt);  // a folder is not a regular file
+}
+
+// A FIFO put in the file's place gives no digest at once: waiting for a writer would hold the one serial worker
+// and every command queued behind it.
+TEST(Sha256FileHex, FifoGivesNoDigestWithoutWaiting) {
+    ScratchDir dir;
+    const std::filesystem::path pipe = dir / "in.pub";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto digest = std::async(std::launch::async, [&pipe] { return sha256_file_hex(pipe); });
+    if (digest.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "hashing a FIFO waited for a writer";
+        // A writer that comes and goes releases the waiting open, so a regression fails instead of hanging.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(digest.get(), std::nullopt);
 }
 
 TEST(PrunePreviewExports, KeepsRasterPicturesFoldersAndLinks) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/byte_reader.h"
@@ -20,6 +22,12 @@ bool sha256_cpu_extensions_available();
 // The digest of data as 64 lowercase hexadecimal characters. Cannot fail.
 std::string sha256_hex(Bytes data);
 std::string sha256_hex(Bytes data, Sha256Engine engine);
+
+// The digest of a regular file's bytes, read from the start to the end of file in chunks of chunk_size bytes
+// (more than zero) through one buffer, so a file of any size costs the same memory. Opening never waits: a FIFO
+// put in the file's place is refused, not waited on. Nothing when the path is missing or names anything but a
+// regular file (links are followed), or when it cannot be opened or a read fails.
+std::optional<std::string> sha256_of_file(const std::filesystem::path& path, std::size_t chunk_size);
 
 // Incremental hashing in fixed memory: feed any number of chunks, then finish once. Chunk boundaries do not
 // change the digest, so a file of any size can be hashed through a small read buffer.

@@ -20,26 +20,6 @@ constexpr std::size_t kHashChunk = std::size_t{1} << 20;
 
 FileTime to_file_time(const struct statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
 
-// Opens for reading without ever waiting: a FIFO opened without O_NONBLOCK blocks until a writer appears.
-// Returns the descriptor of a regular file, or -1 with errno set (EINVAL for anything but a regular file).
-int open_regular_for_reading(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 std::optional<FileMetadata> read_metadata(const std::filesystem::path& path) {
@@ -53,26 +33,7 @@ std::optional<FileMetadata> read_metadata(const std::filesystem::path& path) {
     return metadata;
 }
 
-std::optional<std::string> file_sha256(const std::filesystem::path& path) {
-    const int fd = open_regular_for_reading(path);
-    if (fd < 0) return std::nullopt;
-    Sha256 hasher;
-    std::vector<std::uint8_t> buffer(kHashChunk);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        hasher.update(Bytes(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return hasher.finish_hex();
-}
+std::optional<std::string> file_sha256(const std::filesystem::path& path) { return sha256_of_file(path, kHashChunk); }
 
 FileSnapshot take_snapshot(const std::filesystem::path& path) {
     FileSnapshot snapshot;
