@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,29 @@ TEST(RevealInFolder, RefusesTheStagingAreaFilesAndWhatIsGone) {
 
     EXPECT_EQ(reveal_in_folder(home.scratch().path().string(), without_home(services)),
               std::unexpected(std::string("Could not resolve the app folder: no home")));
+}
+
+// Every path that names nothing is gone, and the opener never runs. A path longer than the system takes names
+// nothing to the system, even when resolving its ".." parts by hand would reach an existing folder.
+TEST(RevealInFolder, APathThatNamesNothingIsGone) {
+    DataHome home;
+    FakeOpener opener(home.scratch().path());
+    const ShellServices services = opener.services();
+    const std::filesystem::path out = home.scratch() / "out";
+    write_file(out / "doc.pdf", "%PDF");
+    std::filesystem::create_directories(out / "sub");
+    std::filesystem::create_symlink(out / "nothing", out / "dangling");
+    std::string too_long = out.string();
+    while (too_long.size() <= PATH_MAX) too_long += "/sub/..";
+
+    const std::string gone = "That folder no longer exists.";
+    for (const std::string& path : {std::string(), (out / "doc.pdf").string() + "/..",
+                                    (out / "doc.pdf").string() + "/", (out / "dangling").string(),
+                                    (out / "missing" / "sub").string(), (out / "missing").string() + "/..",
+                                    too_long}) {
+        EXPECT_EQ(reveal_in_folder(path, services), std::unexpected(gone)) << path;
+    }
+    EXPECT_FALSE(opener.ran_within(std::chrono::milliseconds(200)));
 }
 
 // The opener gets exactly one argument: the canonical path that was checked, never the text as sent.

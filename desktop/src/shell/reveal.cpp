@@ -2,14 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "common/text_format.h"
 #include "shell/paths.h"
 #include "shell/shell_texts.h"
 
 namespace tw::shell {
 
+namespace {
+
+// Checks folder against the staging folder and opens it; the message when it is refused or cannot be opened.
 std::optional<std::string> reveal_folder(const std::filesystem::path& staging, const std::filesystem::path& folder,
                                          const ShellServices& services) {
+    // The path as sent must name something. Resolving alone would not do: a path longer than the system takes
+    // names nothing, yet the library resolves its ".." parts by hand and may reach an existing folder.
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return std::string(texts::kFolderGone);
     // The opener gets the canonical form, an absolute path, so that what is opened is what was checked and no
@@ -31,6 +38,8 @@ std::optional<std::string> reveal_folder(const std::filesystem::path& staging, c
     if (!opened) return fill_text(texts::kOpenFailed, {opened.error()});
     return std::nullopt;
 }
+
+}  // namespace
 
 std::expected<void, std::string> reveal_in_folder(const std::string& path, const ShellServices& services) {
     const auto staging = staging_folder(services);
