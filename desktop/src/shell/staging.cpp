@@ -14,13 +14,7 @@ std::expected<void, std::string> discard_preview_staging(const ShellServices& se
     return {};
 }
 
-void remove_stale_staging(const ShellServices& services) {
-    const auto staging = staging_folder(services);
-    if (!staging) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(*staging, ignored);
-}
-
-void setup_app() { remove_stale_staging(platform_services()); }
+// A folder left behind by an earlier start goes; every failure, an unresolved data folder included, is ignored.
+void setup_app() { static_cast<void>(discard_preview_staging(platform_services())); }
 
 }  // namespace tw::shell

@@ -13,7 +13,4 @@ namespace tw::shell {
 // only failure is an application data folder that cannot be resolved.
 std::expected<void, std::string> discard_preview_staging(const ShellServices& services);
 
-// The start-up hook's work: deletes the staging folder when it exists. Every failure is ignored.
-void remove_stale_staging(const ShellServices& services);
-
 }  // namespace tw::shell
