@@ -87,10 +87,10 @@ int main() {
     drawings.shrink_to_fit();
 
     const Measure ours = measure([&](tw::ParsedPublication& pub, std::vector<std::string>& warnings) {
-        return tw::place_drawing_stream(pub, stream, warnings);
+        return tw::place_drawing_stream(pub, stream, {}, warnings);
     });
     const Measure listed = measure([&](tw::ParsedPublication& pub, std::vector<std::string>& warnings) {
-        return tw::place_frames(pub, tw::scan_drawing_stream(stream), warnings);
+        return tw::place_frames(pub, tw::scan_drawing_stream(stream), {}, warnings);
     });
     std::printf("drawing stream %.1f MB, %u drawings of %u shapes, %llu frames placed (listed: %llu)\n",
                 stream.size() / 1e6, kDrawings, kShapesPerDrawing + 1, static_cast<unsigned long long>(ours.placed),

@@ -35,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         tw::ParsedPublication pub;
         std::vector<std::string> warnings;
-        tw::place_drawing_stream(pub, stream, warnings);
+        tw::place_drawing_stream(pub, stream, {}, warnings);
     }
     tw::ParsedPublication streamed = laid_out();
     tw::ParsedPublication listed = laid_out();
     std::vector<std::string> streamed_warnings;
     std::vector<std::string> listed_warnings;
-    const std::uint64_t a = tw::place_drawing_stream(streamed, stream, streamed_warnings);
-    const std::uint64_t b = tw::place_frames(listed, tw::scan_drawing_stream(stream), listed_warnings);
+    const std::uint64_t a = tw::place_drawing_stream(streamed, stream, {}, streamed_warnings);
+    const std::uint64_t b = tw::place_frames(listed, tw::scan_drawing_stream(stream), {}, listed_warnings);
     if (a != b || streamed.frames != listed.frames || streamed_warnings != listed_warnings ||
         streamed.fill_picture_ids != listed.fill_picture_ids) {
         __builtin_trap();

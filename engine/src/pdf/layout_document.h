@@ -16,14 +16,25 @@
 
 namespace tw {
 
+// A place in a text frame's paragraphs: a paragraph, and the byte of it where the text resumes (0 for its start).
+struct TextPosition {
+    std::size_t paragraph = 0;
+    std::size_t offset = 0;
+
+    auto operator<=>(const TextPosition&) const = default;
+};
+
 namespace layout {
 
 // The paragraphs of the frame's story, one line each before wrapping. Shared: every frame that shows one story
-// points to the same list, so a file with many frames over one long story holds its text once.
+// points to the same list, so a file with many frames over one long story holds its text once. A frame of a chain
+// of linked frames starts where the frame before it stopped.
 struct TextFrame {
     std::shared_ptr<const std::vector<std::string>> lines;  // UTF-8; null means no lines
+    TextPosition start;
 
     bool operator==(const TextFrame& other) const {
+        if (start != other.start) return false;
         const bool empty_a = !lines || lines->empty();
         const bool empty_b = !other.lines || other.lines->empty();
         if (empty_a || empty_b) return empty_a == empty_b;
@@ -31,9 +42,21 @@ struct TextFrame {
     }
 };
 
+// The part of a picture a frame shows: the fractions of its width (left, right) and height (top, bottom) cut away
+// on each side; a negative fraction adds empty space there. They leave some of the picture in each direction.
+struct Crop {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+
+    bool operator==(const Crop&) const = default;
+};
+
 // A picture frame; image indexes LayoutDocument::images when the picture could be prepared.
 struct Picture {
     std::optional<std::size_t> image;
+    std::optional<Crop> crop;
 
     bool operator==(const Picture&) const = default;
 };

@@ -14,12 +14,8 @@ namespace tw {
 
 namespace {
 
-constexpr double kTextInset = 2;       // from the frame's left edge, and the room kept on its right
+constexpr double kTextInset = 2;       // from the frame's left edge
 constexpr double kLineAdvance = 12;    // baseline to baseline, and from the frame's top to the first baseline
-constexpr double kTextSize = 10;
-// Room given to a line beyond the frame's exact width, in thousandths of an em, so that a width that is a sum of
-// glyph widths in decimal (28.32 points for three W) is not lost to the rounding of the subtraction.
-constexpr double kWidthSlack = 0.001;
 constexpr double kFootNoteX = 18;
 constexpr double kFootNoteLastY = 22;
 constexpr double kFootNoteAdvance = 10;
@@ -35,15 +31,18 @@ void append_shown_line(std::string& out, double x, double y, std::string_view es
     out += ") Tj\n";
 }
 
+// "x y w h re " for the frame's rectangle.
+void append_frame_rect(std::string& out, const LayoutItem& item, double bottom) {
+    for (const double value : {item.x, bottom, item.width, item.height}) {
+        append_pdf_real(out, value);
+        out.push_back(' ');
+    }
+    out += "re ";
+}
+
 void append_outline(std::string& out, const LayoutItem& item, double bottom) {
-    append_pdf_real(out, item.x);
-    out.push_back(' ');
-    append_pdf_real(out, bottom);
-    out.push_back(' ');
-    append_pdf_real(out, item.width);
-    out.push_back(' ');
-    append_pdf_real(out, item.height);
-    out += " re S\n";
+    append_frame_rect(out, item, bottom);
+    out += "S\n";
 }
 
 // A grey nine-point caption across the middle of the frame.
@@ -53,17 +52,32 @@ void append_caption(std::string& out, const LayoutItem& item, double bottom, std
     out += "ET\n";
 }
 
-void append_picture(std::string& out, const LayoutItem& item, double bottom, std::size_t image) {
+// The image fills the frame; a cropped one fills the larger rectangle its whole picture would take, shifted by the
+// cut on its left and bottom, and only the part inside the frame shows.
+void append_picture(std::string& out, const LayoutItem& item, double bottom, const layout::Picture& picture) {
     out += "q\n";
-    append_pdf_real(out, item.width);
+    double x = item.x;
+    double y = bottom;
+    double width = item.width;
+    double height = item.height;
+    if (picture.crop) {
+        const layout::Crop& crop = *picture.crop;
+        width = item.width / (1 - crop.left - crop.right);
+        height = item.height / (1 - crop.top - crop.bottom);
+        x = item.x - crop.left * width;
+        y = bottom - crop.bottom * height;
+        append_frame_rect(out, item, bottom);
+        out += "W n\n";
+    }
+    append_pdf_real(out, width);
     out += " 0 0 ";
-    append_pdf_real(out, item.height);
+    append_pdf_real(out, height);
     out.push_back(' ');
-    append_pdf_real(out, item.x);
+    append_pdf_real(out, x);
     out.push_back(' ');
-    append_pdf_real(out, bottom);
+    append_pdf_real(out, y);
     out += " cm\n/Im";
-    append_pdf_integer(out, image);
+    append_pdf_integer(out, *picture.image);
     out += " Do\nQ\n";
 }
 
@@ -72,14 +86,14 @@ void append_picture(std::string& out, const LayoutItem& item, double bottom, std
 void append_text_frame(std::string& out, const LayoutItem& item, double top, double bottom,
                        const layout::TextFrame& frame, TextBudget& budget) {
     static const std::vector<std::string> kNoLines;
-    LineWrapper wrapper(frame.lines ? *frame.lines : kNoLines,
-                        (item.width - 2 * kTextInset) * 1000 / kTextSize + kWidthSlack);
+    LineWrapper wrapper(frame.lines ? *frame.lines : kNoLines, text_line_width(item.width), frame.start);
+    const std::uint64_t capacity = text_line_capacity(item.height);
     std::string lines;
     std::string escaped;
     std::string_view line;
-    for (double n = 1;; ++n) {
-        const double baseline = top - kLineAdvance * n;
-        if (!(baseline >= bottom) || !wrapper.next(line)) break;
+    for (std::uint64_t n = 1; n <= capacity; ++n) {
+        const double baseline = top - kLineAdvance * static_cast<double>(n);
+        if (!wrapper.next(line)) break;
         escaped.clear();
         append_pdf_literal(escaped, line);
         append_shown_line(lines, item.x + kTextInset, baseline, escaped);
@@ -141,7 +155,7 @@ std::string page_content(const LayoutPage& page, std::size_t image_count, TextBu
         const double bottom = top - item.height;
         if (const auto* picture = std::get_if<layout::Picture>(&item.content);
             picture != nullptr && picture->image && *picture->image < image_count) {
-            append_picture(out, item, bottom, *picture->image);
+            append_picture(out, item, bottom, *picture);
             continue;
         }
         append_outline(out, item, bottom);

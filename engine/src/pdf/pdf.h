@@ -18,6 +18,11 @@ std::vector<std::uint8_t> write_layout_pdf(const LayoutDocument& document);
 // byte, every other character (controls too) a space.
 std::string pdf_escape_text(std::string_view text);
 
+// Where the text of a text frame of this size stops when it starts at `from`: the first character the frame does not
+// show. It is the writer's own wrapping and line spacing, so the next frame of a chain continues exactly there.
+TextPosition text_frame_end(const std::vector<std::string>& paragraphs, TextPosition from, double width,
+                            double height);
+
 // The filter entries of an image dictionary.
 std::string pdf_image_filter(PdfImageFilter filter, std::uint32_t colours, std::uint32_t bits,
                              std::uint32_t columns);

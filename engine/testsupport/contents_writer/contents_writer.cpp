@@ -25,6 +25,7 @@ std::uint64_t opaque_size(std::uint8_t type_code) {
 
 constexpr std::uint8_t kListType = 0x90;
 constexpr std::uint8_t kReferenceType = 0x88;
+constexpr std::uint8_t kPlaceholderType = 0x78;
 constexpr std::uint32_t kPageType = 0x43;
 constexpr std::uint32_t kDocumentType = 0x44;
 
@@ -91,7 +92,7 @@ PropertyWriter reference_properties(const ReferenceSpec& reference) {
     if (reference.chunk_type) p.u32(2, *reference.chunk_type);
     p.u16(3, 0);  // an unused property, as real references carry
     if (reference.offset) p.u32(4, *reference.offset);
-    if (reference.page_id) p.u32(5, *reference.page_id);
+    if (reference.parent_id) p.u32(5, *reference.parent_id);
     if (reference.shape_id) p.u32(7, *reference.shape_id);
     return p;
 }
@@ -102,16 +103,26 @@ PropertyWriter page_chunk_properties(const PageSpec& page) {
     PropertyWriter ids;
     for (std::uint32_t id : page.shape_ids) ids.u32(0, id);
     p.container(2, ids);
+    if (page.master_property) p.u32(3, 0, 0x70);
+    if (page.master_link) p.u32(13, *page.master_link, 0x68);
     if (page.name) p.container(15, utf16_units(*page.name));
-    p.u16(16, page.master ? 3 : 1);
+    p.u16(16, page.kind.value_or(page.master ? 3 : 1));
     return p;
 }
 
-PropertyWriter document_chunk_properties(std::uint32_t width_emu, std::uint32_t height_emu) {
+PropertyWriter document_chunk_properties(std::uint32_t width_emu, std::uint32_t height_emu,
+                                         const std::optional<std::vector<std::uint32_t>>& page_list) {
     PropertyWriter size;
     size.u32(1, width_emu).u32(2, height_emu);
     PropertyWriter p;
-    p.u16(1, 0).container(0x12, size);
+    if (page_list) {
+        PropertyWriter ids;
+        for (std::uint32_t id : *page_list) ids.u32(0, id, 0x70);
+        p.u32(1, static_cast<std::uint32_t>(page_list->size())).container(2, ids, 0xA0);
+    } else {
+        p.u16(1, 0);
+    }
+    p.container(0x12, size);
     return p;
 }
 
@@ -123,6 +134,8 @@ PropertyWriter item_chunk_properties(const ItemSpec& item) {
         edges.i32(1, item.rect->left).i32(2, item.rect->top).i32(3, item.rect->right).i32(4, item.rect->bottom);
         p.container(0x60, edges);
     }
+    if (item.story_id) p.u32(0x27, *item.story_id);
+    if (item.chain_position) p.u32(0x28, *item.chain_position);
     if (item.chunk_shape_id) p.u32(0x70, *item.chunk_shape_id);
     return p;
 }
@@ -147,27 +160,35 @@ std::uint32_t ContentsWriter::add_bytes(std::span<const std::uint8_t> bytes) {
 
 void ContentsWriter::add_reference(const ReferenceSpec& reference) {
     list_children_.container(0, reference_properties(reference), kReferenceType);
+    ++children_;
 }
 
 void ContentsWriter::add_list_child(std::uint8_t id, std::uint8_t type_code, const PropertyWriter& children) {
     list_children_.container(id, children, type_code);
+    ++children_;
 }
 
-std::uint32_t ContentsWriter::add_page(const PageSpec& page, std::optional<std::uint32_t> page_id) {
+void ContentsWriter::add_placeholders(std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) list_children_.bare(0, kPlaceholderType);
+    children_ += count;
+}
+
+std::uint32_t ContentsWriter::add_page(const PageSpec& page, std::optional<std::uint32_t> parent_id) {
     const std::uint32_t offset = add_chunk(page_chunk_properties(page));
-    add_reference({.chunk_type = kPageType, .offset = offset, .page_id = page_id, .shape_id = {}});
+    add_reference({.chunk_type = kPageType, .offset = offset, .parent_id = parent_id, .shape_id = {}});
     return offset;
 }
 
-std::uint32_t ContentsWriter::add_document_chunk(std::uint32_t width_emu, std::uint32_t height_emu) {
-    const std::uint32_t offset = add_chunk(document_chunk_properties(width_emu, height_emu));
-    add_reference({.chunk_type = kDocumentType, .offset = offset, .page_id = {}, .shape_id = {}});
+std::uint32_t ContentsWriter::add_document_chunk(std::uint32_t width_emu, std::uint32_t height_emu,
+                                                 const std::optional<std::vector<std::uint32_t>>& page_list) {
+    const std::uint32_t offset = add_chunk(document_chunk_properties(width_emu, height_emu, page_list));
+    add_reference({.chunk_type = kDocumentType, .offset = offset, .parent_id = {}, .shape_id = {}});
     return offset;
 }
 
 std::uint32_t ContentsWriter::add_item(std::uint32_t chunk_type, const ItemSpec& item) {
     const std::uint32_t offset = add_chunk(item_chunk_properties(item));
-    add_reference({.chunk_type = chunk_type, .offset = offset, .page_id = item.page_id,
+    add_reference({.chunk_type = chunk_type, .offset = offset, .parent_id = item.parent_id,
                    .shape_id = item.reference_shape_id});
     return offset;
 }

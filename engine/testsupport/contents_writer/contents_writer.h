@@ -4,14 +4,16 @@
 //
 //   tw::testsupport::ContentsWriter w;                            // marker 0x2C: Publisher 2002-2019
 //   w.add_document_chunk(7'560'000, 10'692'000);
-//   w.add_page({.shape_ids = {5, 6}, .name = "Front"}, /*page_id=*/7);
-//   w.add_item(0x01, {.rect = Rect{0, 0, 100, 100}, .reference_shape_id = 5, .page_id = 7});
+//   w.add_page({.shape_ids = {5, 6}, .name = "Front"});
+//   const std::uint32_t page = w.last_reference_id();
+//   w.add_item(0x01, {.rect = Rect{0, 0, 100, 100}, .reference_shape_id = 5, .parent_id = page});
 //   std::vector<std::uint8_t> contents = w.build();
 //
 // Layout of a built stream: a 32-byte header (signature E8 AC <marker> 00, the format version at 12, the
 // trailer position minus 4 at 26), the chunks in the order they were added, then the trailer: its leading
 // top-level blocks (by default two 32-bit blocks, ids 1 and 2, as real files have) and the reference list, a
-// 0x90 block of 0x88 references.
+// 0x90 block of 0x88 references. A reference's id is its position among the list's children, placeholders
+// included, so add_placeholders can give the references the ids real files give them (the document's is 256).
 
 #include <cstdint>
 #include <optional>
@@ -58,27 +60,34 @@ struct Rect {
 struct PageSpec {
     std::vector<std::uint32_t> shape_ids;
     std::optional<std::string> name;
-    bool master = false;
+    bool master = false;                          // property 16 is 3 rather than 1
+    std::optional<std::uint16_t> kind;            // property 16 as given, in place of what master chooses
+    bool master_property = false;                 // a property 3, which only masters carry
+    std::optional<std::uint32_t> master_link;     // property 13: the id of this page's master page
 };
 
 struct ItemSpec {
     std::optional<Rect> rect;                          // property 0x60 with children 1 to 4
     std::optional<std::uint32_t> chunk_shape_id;       // property 0x70 in the chunk
     std::optional<std::uint32_t> reference_shape_id;   // property 7 of the reference
-    std::optional<std::uint32_t> page_id;              // property 5 of the reference
+    std::optional<std::uint32_t> parent_id;            // property 5 of the reference: the holder's id
+    std::optional<std::uint32_t> story_id;             // property 0x27 in the chunk
+    std::optional<std::uint32_t> chain_position;       // property 0x28 in the chunk
 };
 
 struct ReferenceSpec {
     std::optional<std::uint32_t> chunk_type;  // property 2
     std::optional<std::uint32_t> offset;      // property 4
-    std::optional<std::uint32_t> page_id;     // property 5
+    std::optional<std::uint32_t> parent_id;   // property 5
     std::optional<std::uint32_t> shape_id;    // property 7
 };
 
 // The children of one 0x88 reference block.
 PropertyWriter reference_properties(const ReferenceSpec& reference);
 PropertyWriter page_chunk_properties(const PageSpec& page);
-PropertyWriter document_chunk_properties(std::uint32_t width_emu, std::uint32_t height_emu);
+// The page size, and when given the document's page list (property 2, reference ids) and its length (property 1).
+PropertyWriter document_chunk_properties(std::uint32_t width_emu, std::uint32_t height_emu,
+                                         const std::optional<std::vector<std::uint32_t>>& page_list = {});
 PropertyWriter item_chunk_properties(const ItemSpec& item);
 
 inline constexpr std::uint64_t kContentsHeaderSize = 32;
@@ -97,10 +106,15 @@ public:
     void add_reference(const ReferenceSpec& reference);
     // A child of the trailer's list written as given (any type code, any content).
     void add_list_child(std::uint8_t id, std::uint8_t type_code, const PropertyWriter& children);
+    // Two-byte children of type 0x78 that hold no reference but take ids, as real lists begin with.
+    void add_placeholders(std::uint32_t count);
+    // The id of the list child added last; the next one gets this plus one.
+    std::uint32_t last_reference_id() const { return children_ - 1; }
 
     // A chunk with its reference, for the common cases. Each returns the chunk's offset.
-    std::uint32_t add_page(const PageSpec& page, std::optional<std::uint32_t> page_id = {});
-    std::uint32_t add_document_chunk(std::uint32_t width_emu, std::uint32_t height_emu);
+    std::uint32_t add_page(const PageSpec& page, std::optional<std::uint32_t> parent_id = {});
+    std::uint32_t add_document_chunk(std::uint32_t width_emu, std::uint32_t height_emu,
+                                     const std::optional<std::vector<std::uint32_t>>& page_list = {});
     std::uint32_t add_item(std::uint32_t chunk_type, const ItemSpec& item);
 
     // The top-level blocks written before the reference list (replacing the default two).
@@ -119,6 +133,7 @@ private:
     std::uint16_t format_version_;
     std::vector<std::uint8_t> chunks_;
     PropertyWriter list_children_;
+    std::uint32_t children_ = 0;
     PropertyWriter leading_;
     PropertyWriter trailing_;
     std::optional<std::uint32_t> list_length_;

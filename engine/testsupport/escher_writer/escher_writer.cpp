@@ -97,10 +97,11 @@ EscherWriter& EscherWriter::raw(Bytes bytes) {
 EscherWriter& EscherWriter::group_rect(WriterRect r) { return atom(kEscherGroupRect, rect_bytes(r)); }
 EscherWriter& EscherWriter::child_anchor(WriterRect r) { return atom(kEscherChildAnchor, rect_bytes(r)); }
 
-EscherWriter& EscherWriter::shape_atom(std::uint32_t spid, bool group) {
+EscherWriter& EscherWriter::shape_atom(std::uint32_t spid, bool group, std::uint32_t extra_flags) {
     std::vector<std::uint8_t> data;
     append_u32(data, spid);
-    append_u32(data, group ? 0x0A01u : 0x0A00u);  // group bit, plus the have-spt and have-anchor bits
+    // The group bit, plus the have-spt and have-anchor bits.
+    append_u32(data, (group ? 0x0A01u : 0x0A00u) | extra_flags);
     return atom(kEscherShapeAtom, data, /*instance=*/group ? 0 : 1);
 }
 
@@ -122,11 +123,14 @@ EscherWriter& EscherWriter::client_record(std::uint16_t type, Bytes blocks,
     return atom(type, data);
 }
 
-EscherWriter& EscherWriter::client_anchor(WriterRect r) {
-    const auto blocks = concat({block_u32(1, static_cast<std::uint32_t>(r.left)),
-                                block_u32(2, static_cast<std::uint32_t>(r.top)),
-                                block_u32(3, static_cast<std::uint32_t>(r.right)),
-                                block_u32(4, static_cast<std::uint32_t>(r.bottom))});
+EscherWriter& EscherWriter::client_anchor(WriterRect r, std::uint8_t edges) {
+    const std::int32_t values[4] = {r.left, r.top, r.right, r.bottom};
+    std::vector<std::uint8_t> blocks;
+    for (std::uint8_t edge = 0; edge < 4; ++edge) {
+        if ((edges & (1u << edge)) == 0) continue;
+        const auto block = block_u32(static_cast<std::uint8_t>(edge + 1), static_cast<std::uint32_t>(values[edge]));
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
     return client_record(kEscherClientAnchor, blocks);
 }
 
@@ -140,16 +144,37 @@ EscherWriter& EscherWriter::client_textbox(std::uint32_t id) {
 
 EscherWriter& EscherWriter::shape(const ShapeSpec& spec) {
     open(kEscherShape);
-    shape_atom(spec.spid, spec.group);
+    shape_atom(spec.spid, spec.group, spec.extra_flags);
     std::vector<EscherProperty> props;
-    if (spec.picture_id) props.push_back({kPropPicture, *spec.picture_id});
-    if (spec.fill_picture_id) props.push_back({kPropFillPicture, *spec.fill_picture_id});
+    if (spec.rotation) props.push_back({kPropRotation, static_cast<std::uint32_t>(*spec.rotation)});
+    if (spec.picture_id) props.push_back({kPropPicture | 0x4000, *spec.picture_id});
+    if (spec.fill_picture_id) props.push_back({kPropFillPicture | 0x4000, *spec.fill_picture_id});
+    props.insert(props.end(), spec.extra_properties.begin(), spec.extra_properties.end());
     if (!props.empty()) properties(props);
     if (spec.group_rect) group_rect(*spec.group_rect);
     if (spec.child_anchor) child_anchor(*spec.child_anchor);
-    if (spec.anchor) client_anchor(*spec.anchor);
+    if (spec.anchor) client_anchor(*spec.anchor, spec.anchor_edges);
     if (spec.client_id) client_data(*spec.client_id);
     if (spec.textbox_id) client_textbox(*spec.textbox_id);
+    return close();
+}
+
+EscherWriter& EscherWriter::picture_store(const std::vector<StoreEntrySpec>& entries) {
+    open(kEscherDrawingGroup);
+    open(kEscherBlipStore, static_cast<std::uint16_t>(entries.size()));
+    for (const StoreEntrySpec& entry : entries) {
+        // Windows and Mac types, a 16-byte identifier, a tag, then size, reference count, offset and four bytes
+        // of name and flags.
+        std::vector<std::uint8_t> data{entry.windows_type, entry.windows_type};
+        data.resize(18, 0xA5);
+        append_u16(data, 0xFF);
+        append_u32(data, entry.size);
+        append_u32(data, entry.size == 0 ? 0 : 1);
+        append_u32(data, entry.offset);
+        append_u32(data, 0);
+        atom(kEscherStoreEntry, data, entry.windows_type);
+    }
+    close();
     return close();
 }
 
@@ -158,8 +183,53 @@ std::vector<std::uint8_t> EscherWriter::finish() {
     return std::move(out_);
 }
 
-std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings) {
+namespace {
+
+void write_tree(EscherWriter& w, const ShapeTree& tree, std::uint32_t& spid) {
+    ShapeSpec shape = tree.shape;
+    if (shape.spid == 0) shape.spid = spid;
+    ++spid;
+    if (tree.members.empty()) {
+        w.shape(shape);
+        return;
+    }
+    shape.group = true;
+    w.open(kEscherGroup);
+    w.shape(shape);
+    for (const ShapeTree& member : tree.members) write_tree(w, member, spid);
+    w.close();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> drawing_stream_of_trees(const std::vector<ShapeTree>& shapes,
+                                                  const std::optional<std::vector<StoreEntrySpec>>& store) {
     EscherWriter w;
+    if (store) w.picture_store(*store);
+    std::uint32_t spid = 0x400;
+    w.open(kEscherDrawing);
+    std::vector<std::uint8_t> drawing_atom;
+    append_u32(drawing_atom, static_cast<std::uint32_t>(shapes.size() + 1));
+    append_u32(drawing_atom, spid);
+    w.atom(0xF008, drawing_atom);
+    ShapeTree patriarch{ShapeSpec{}, shapes};
+    patriarch.shape.group_rect = WriterRect{0, 0, 0, 0};
+    if (shapes.empty()) {
+        w.open(kEscherGroup);
+        patriarch.shape.group = true;
+        patriarch.shape.spid = spid;
+        w.shape(patriarch.shape);
+        w.close();
+    } else {
+        write_tree(w, patriarch, spid);
+    }
+    return w.finish();
+}
+
+std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings,
+                                         const std::optional<std::vector<StoreEntrySpec>>& store) {
+    EscherWriter w;
+    if (store) w.picture_store(*store);
     std::uint32_t spid = 0x400;
     for (const auto& shapes : drawings) {
         w.open(kEscherDrawing);

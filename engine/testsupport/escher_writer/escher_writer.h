@@ -28,9 +28,22 @@ inline constexpr std::uint16_t kEscherClientAnchor = 0xF010;
 inline constexpr std::uint16_t kEscherClientData = 0xF011;
 inline constexpr std::uint16_t kEscherTertiaryProperties = 0xF122;
 
+inline constexpr std::uint16_t kEscherStoreEntry = 0xF007;
+
 // Property-table ids the reader looks at.
+inline constexpr std::uint16_t kPropRotation = 0x004;
+inline constexpr std::uint16_t kPropCropTop = 0x100;
+inline constexpr std::uint16_t kPropCropBottom = 0x101;
+inline constexpr std::uint16_t kPropCropLeft = 0x102;
+inline constexpr std::uint16_t kPropCropRight = 0x103;
 inline constexpr std::uint16_t kPropPicture = 0x104;
 inline constexpr std::uint16_t kPropFillPicture = 0x186;
+
+// Shape flags besides the group bit.
+inline constexpr std::uint32_t kShapeFlagBackground = 0x400;
+
+// A 16.16 fixed-point value (degrees of rotation, fractions of a crop).
+constexpr std::int32_t fixed_16_16(double value) { return static_cast<std::int32_t>(value * 65536.0); }
 
 struct WriterRect {
     std::int32_t left = 0;
@@ -56,6 +69,19 @@ struct ShapeSpec {
     std::optional<std::uint32_t> client_id;
     std::optional<std::uint32_t> picture_id;
     std::optional<std::uint32_t> fill_picture_id;
+    std::optional<std::int32_t> rotation;          // 16.16 degrees
+    std::vector<EscherProperty> extra_properties;  // written after the others (crops, say)
+    std::uint32_t extra_flags = 0;                 // or-ed into the shape atom's flags
+    // Which edges of the client anchor are written: bit 0 left (property 1) to bit 3 bottom (property 4). Real
+    // files leave out an edge that is 0.
+    std::uint8_t anchor_edges = 0x0F;
+};
+
+// One entry of a picture store.
+struct StoreEntrySpec {
+    std::uint8_t windows_type = 5;  // 0 for a deleted picture
+    std::uint32_t size = 0;         // 0 for a deleted picture
+    std::uint32_t offset = 0;       // where the picture's record starts in the delayed stream
 };
 
 // Property blocks for client records: id, type code, payload.
@@ -79,17 +105,19 @@ public:
 
     EscherWriter& group_rect(WriterRect r);
     EscherWriter& child_anchor(WriterRect r);
-    EscherWriter& shape_atom(std::uint32_t spid, bool group);
+    EscherWriter& shape_atom(std::uint32_t spid, bool group, std::uint32_t extra_flags = 0);
     // A property table: the instance is the entry count unless given.
     EscherWriter& properties(const std::vector<EscherProperty>& entries, std::uint16_t type = kEscherProperties,
                              std::optional<std::uint16_t> instance = std::nullopt);
     // A client record: u32 list length (counting itself) then the blocks; the length may be declared.
     EscherWriter& client_record(std::uint16_t type, Bytes blocks,
                                 std::optional<std::uint32_t> declared_list_length = std::nullopt);
-    EscherWriter& client_anchor(WriterRect r);
+    EscherWriter& client_anchor(WriterRect r, std::uint8_t edges = 0x0F);
     EscherWriter& client_data(std::uint32_t id);
     EscherWriter& client_textbox(std::uint32_t id);
     EscherWriter& shape(const ShapeSpec& spec);
+    // A drawing group container holding a picture store of these entries.
+    EscherWriter& picture_store(const std::vector<StoreEntrySpec>& entries);
 
     std::size_t size() const { return out_.size(); }
     // Closes every container still open and hands the stream over.
@@ -106,7 +134,19 @@ private:
     std::vector<Open> open_;
 };
 
-// A stream of one drawing container per list, each holding a group container with the shapes in order.
-std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings);
+// A stream of one drawing container per list, each holding a group container with the shapes in order; when a
+// store is given, a drawing group with that picture store comes first.
+std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings,
+                                         const std::optional<std::vector<StoreEntrySpec>>& store = std::nullopt);
+
+// Shapes nest inside group shapes: a group's own shape first, then its members, which may be groups in turn.
+struct ShapeTree {
+    ShapeSpec shape;
+    std::vector<ShapeTree> members;  // a group when not empty
+};
+
+// A stream of one drawing whose patriarch group holds these shapes and groups, written as nested group containers.
+std::vector<std::uint8_t> drawing_stream_of_trees(const std::vector<ShapeTree>& shapes,
+                                                  const std::optional<std::vector<StoreEntrySpec>>& store = std::nullopt);
 
 }  // namespace tw::testsupport

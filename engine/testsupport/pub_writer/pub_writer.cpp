@@ -98,7 +98,6 @@ constexpr std::array<std::uint8_t, 367> kSampleJpeg = {
 
 constexpr std::uint32_t kPageWidth = 7'560'000;    // 210 mm
 constexpr std::uint32_t kPageHeight = 10'692'000;  // 297 mm
-constexpr std::uint32_t kPageId = 1;
 
 struct SampleFrame {
     std::uint32_t shape_id;
@@ -123,15 +122,17 @@ std::span<const SampleFrame> sample_frames(bool extra_picture) {
 V sample_contents(std::span<const SampleFrame> frames) {
     ContentsWriter w;
     w.add_document_chunk(kPageWidth, kPageHeight);
+    const std::uint32_t document = w.last_reference_id();
     PageSpec page;
     for (const auto& f : frames) page.shape_ids.push_back(f.shape_id);
     page.name = "Front";
-    w.add_page(page, kPageId);
+    w.add_page(page, document);
+    const std::uint32_t page_id = w.last_reference_id();
     for (const auto& f : frames) {
         ItemSpec item;
         item.rect = f.rect;
         item.reference_shape_id = f.shape_id;
-        item.page_id = kPageId;
+        item.parent_id = page_id;
         w.add_item(f.picture ? 0x31 : 0x01, item);
     }
     return w.build();

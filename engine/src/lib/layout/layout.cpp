@@ -17,6 +17,7 @@
 #include "common/text_format.h"
 #include "lib/layout/layout_texts.h"
 #include "lib/rtf/rtf.h"
+#include "pdf/pdf.h"
 #include "rasterimage/rasterimage.h"
 
 namespace tw {
@@ -49,11 +50,10 @@ PageSize page_size(const ParsedPublication& publication) {
     return {emu_to_points(width), emu_to_points(height)};
 }
 
-// One slot per page structure that is not a master page, at least one and never more than the cap.
+// One slot per page of the document, at least one and never more than the cap.
 std::uint64_t page_slot_count(const ParsedPublication& publication) {
-    const auto pages = static_cast<std::uint64_t>(
-        std::count_if(publication.page_structures.begin(), publication.page_structures.end(),
-                      [](const PageStructure& s) { return !s.is_master; }));
+    const auto pages = static_cast<std::uint64_t>(std::count_if(
+        publication.page_structures.begin(), publication.page_structures.end(), is_document_page));
     return std::clamp<std::uint64_t>(pages, 1, kMaxPageSlots);
 }
 
@@ -70,6 +70,18 @@ struct PlacedItem {
     double height = 0;
 };
 
+// The frame's rectangle in points, at least one point wide and high.
+PlacedItem item_of(const PlacedFrame& frame) {
+    const EmuRect& rect = *frame.rect;
+    PlacedItem item;
+    item.frame = &frame;
+    item.x = emu_to_points(rect.left);
+    item.y = emu_to_points(rect.top);
+    item.width = std::max(emu_to_points(wrapping_difference(rect.right, rect.left)), kMinItemSize);
+    item.height = std::max(emu_to_points(wrapping_difference(rect.bottom, rect.top)), kMinItemSize);
+    return item;
+}
+
 // Where the positioned frames went: onto a page slot, outside the page, or beyond the last slot.
 struct Placement {
     std::vector<std::vector<PlacedItem>> slots;  // placed items of each slot, in frame order
@@ -78,6 +90,8 @@ struct Placement {
     std::unordered_set<std::uint64_t> off_page_pictures;
     std::unordered_set<std::uint64_t> beyond_pages_pictures;
     std::vector<std::uint64_t> shown_pictures;  // picture numbers of placed items, ascending, each once
+    // Picture-store entries that placed items name but that lead to no picture, ascending, each once.
+    std::vector<UnresolvedPicture> unresolved_pictures;
     bool any_placed = false;
 };
 
@@ -89,33 +103,34 @@ Placement place_frames(const ParsedPublication& publication, PageSize page) {
     for (const PlacedFrame& frame : publication.frames) {
         if (!frame.rect) continue;
         const std::uint64_t slot = frame.page.value_or(0);
-        if (slot >= slot_count) {
+        if (!frame.beside_pages && slot >= slot_count) {
             if (frame.picture) placement.beyond_pages_pictures.insert(*frame.picture);
             continue;
         }
-        ++placement.registered[slot];
-        const EmuRect& rect = *frame.rect;
-        PlacedItem item;
-        item.frame = &frame;
-        item.x = emu_to_points(rect.left);
-        item.y = emu_to_points(rect.top);
-        item.width = std::max(emu_to_points(wrapping_difference(rect.right, rect.left)), kMinItemSize);
-        item.height = std::max(emu_to_points(wrapping_difference(rect.bottom, rect.top)), kMinItemSize);
-        // A rectangle that only touches the page edge shows nothing on the page.
-        const bool outside = item.x + item.width <= 0 || item.y + item.height <= 0 || item.y >= page.height ||
-                             item.x >= page.width;
+        if (!frame.beside_pages) ++placement.registered[slot];
+        const PlacedItem item = item_of(frame);
+        // A rectangle that only touches the page edge shows nothing on the page. A frame the document keeps beside
+        // its pages (its scratch area) is off the pages wherever it sits.
+        const bool outside = frame.beside_pages || item.x + item.width <= 0 || item.y + item.height <= 0 ||
+                             item.y >= page.height || item.x >= page.width;
         if (outside) {
             placement.off_page_notes.push_back(fill_text(texts::kOffPageFrame, {frame_kind_label(frame.kind)}));
             if (frame.picture) placement.off_page_pictures.insert(*frame.picture);
             continue;
         }
         if (frame.picture) placement.shown_pictures.push_back(*frame.picture);
+        if (frame.unresolved_picture) placement.unresolved_pictures.push_back(*frame.unresolved_picture);
         placement.slots[slot].push_back(item);
         placement.any_placed = true;
     }
     std::sort(placement.shown_pictures.begin(), placement.shown_pictures.end());
     placement.shown_pictures.erase(std::unique(placement.shown_pictures.begin(), placement.shown_pictures.end()),
                                    placement.shown_pictures.end());
+    auto& unresolved = placement.unresolved_pictures;
+    std::sort(unresolved.begin(), unresolved.end(), [](const auto& a, const auto& b) { return a.entry < b.entry; });
+    unresolved.erase(std::unique(unresolved.begin(), unresolved.end(),
+                                 [](const auto& a, const auto& b) { return a.entry == b.entry; }),
+                     unresolved.end());
     return placement;
 }
 
@@ -126,6 +141,15 @@ std::unordered_map<std::uint64_t, std::size_t> first_by_record(const std::vector
     index.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) index.emplace(items[i].record, i);
     return index;
+}
+
+std::string_view gap_reason(PictureGap gap) {
+    switch (gap) {
+        case PictureGap::DeletedEntry: return texts::kDeletedEntryReason;
+        case PictureGap::NoSuchEntry: return texts::kNoSuchEntryReason;
+        case PictureGap::NoRecordAtOffset: return texts::kNoRecordAtOffsetReason;
+    }
+    return texts::kNoSuchEntryReason;
 }
 
 void count_drawn(std::vector<PictureTally>& tally, std::string_view label) {
@@ -153,6 +177,7 @@ public:
         if (!placement_.any_placed) return std::nullopt;
         prepare_shown_pictures();
         note_unshown_pictures();
+        flow_linked_frames();
         make_pages(page);
         document_.unplaced_notes = std::move(placement_.off_page_notes);
         document_.off_page_frames = document_.unplaced_notes.size();
@@ -189,6 +214,10 @@ private:
                 document_.undrawn_picture_notes.push_back(
                     fill_text(texts::kFailedPicture, {decimal(n), texts::kMissingPicture}));
             }
+        }
+        for (const UnresolvedPicture& unresolved : placement_.unresolved_pictures) {
+            document_.undrawn_picture_notes.push_back(
+                fill_text(texts::kUnresolvedPicture, {decimal(unresolved.entry), gap_reason(unresolved.gap)}));
         }
         document_.undrawn_picture_frames = document_.undrawn_picture_notes.size();
     }
@@ -256,9 +285,62 @@ private:
         return lines;
     }
 
+    // A story flows through its chain of linked frames: each frame shows as many lines as fit and the next continues
+    // at the first character not yet shown. The file does not store where each frame's text begins, so this is
+    // measured with the frames' own sizes. A chain whose positions are missing, repeated or not 0 to n - 1 is not
+    // trusted, and each of its frames shows its story from the start. A frame without a rectangle cannot be
+    // measured: it keeps its place and the next frame continues where the previous one stopped.
+    void flow_linked_frames() {
+        std::unordered_map<std::uint32_t, std::vector<const PlacedFrame*>> chains;
+        for (const PlacedFrame& frame : publication_.frames) {
+            if (frame.kind == FrameKind::TextFrame && frame.textbox) chains[*frame.textbox].push_back(&frame);
+        }
+        for (auto& [story, frames] : chains) {
+            if (frames.size() < 2 || !is_whole_chain(frames)) continue;
+            std::sort(frames.begin(), frames.end(),
+                      [](const PlacedFrame* a, const PlacedFrame* b) { return *a->chain_position < *b->chain_position; });
+            const auto lines = story_lines(*frames.front());
+            if (!lines) continue;
+            TextPosition at;
+            for (const PlacedFrame* frame : frames) {
+                chain_starts_.emplace(frame, at);
+                if (!frame->rect) continue;
+                const PlacedItem item = item_of(*frame);
+                at = text_frame_end(*lines, at, item.width, item.height);
+            }
+        }
+    }
+
+    static bool is_whole_chain(const std::vector<const PlacedFrame*>& frames) {
+        std::vector<bool> seen(frames.size(), false);
+        for (const PlacedFrame* frame : frames) {
+            if (!frame->chain_position || *frame->chain_position >= frames.size()) return false;
+            if (seen[*frame->chain_position]) return false;
+            seen[*frame->chain_position] = true;
+        }
+        return true;
+    }
+
+    // The part of its picture a frame shows, unless the crops of a side pair leave nothing of it.
+    static std::optional<layout::Crop> crop_of(const PlacedFrame& frame) {
+        if (!frame.crop) return std::nullopt;
+        constexpr double kFixedOne = 65536.0;
+        const layout::Crop crop{frame.crop->left / kFixedOne, frame.crop->top / kFixedOne,
+                                frame.crop->right / kFixedOne, frame.crop->bottom / kFixedOne};
+        if (crop.left + crop.right >= 1 || crop.top + crop.bottom >= 1) return std::nullopt;
+        if (crop == layout::Crop{}) return std::nullopt;
+        return crop;
+    }
+
     LayoutContent content_of(const PlacedFrame& frame) {
         switch (frame.kind) {
-            case FrameKind::TextFrame: return layout::TextFrame{story_lines(frame)};
+            case FrameKind::TextFrame: {
+                layout::TextFrame text{story_lines(frame), {}};
+                if (const auto start = chain_starts_.find(&frame); start != chain_starts_.end()) {
+                    text.start = start->second;
+                }
+                return text;
+            }
             case FrameKind::Table: return layout::TableRegion{};
             case FrameKind::Picture: {
                 layout::Picture picture;
@@ -267,6 +349,7 @@ private:
                         picture.image = found->second;
                     }
                 }
+                picture.crop = crop_of(frame);
                 return picture;
             }
             case FrameKind::Shape: break;
@@ -302,6 +385,7 @@ private:
     std::unordered_map<std::uint32_t, std::size_t> story_by_id_;
     std::vector<std::shared_ptr<const std::vector<std::string>>> lines_by_story_;
     bool stories_indexed_ = false;
+    std::unordered_map<const PlacedFrame*, TextPosition> chain_starts_;
     Placement placement_;
     LayoutDocument document_;
 };

@@ -22,6 +22,14 @@ inline constexpr std::string_view kFrameWithoutPosition = "{} whose position cou
 inline constexpr std::string_view kRefusedPicture = "picture {} ({}): {}";
 inline constexpr std::string_view kFailedPicture = "picture {}: {}";
 inline constexpr std::string_view kMissingPicture = "the stored picture this frame points to could not be read out of the file";
+// A picture frame whose entry of the picture store leads to no picture: the entry number and the reason.
+inline constexpr std::string_view kUnresolvedPicture = "picture frame naming picture-store entry {}: {}";
+inline constexpr std::string_view kDeletedEntryReason =
+    "that entry is empty because its picture was deleted from the document, so there is no picture to draw";
+inline constexpr std::string_view kNoSuchEntryReason = "the document's picture store has no such entry";
+inline constexpr std::string_view kNoRecordAtOffsetReason =
+    "the entry points to a place in the picture stream where no picture starts, so which picture it meant cannot be "
+    "proven";
 
 // Stored pictures that no drawn frame shows: the number, the export-name insert, the reason.
 inline constexpr std::string_view kUnshownPicture = "picture {}{}: {}";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "mspub/escher/group_geometry.h"
 #include "mspub/property/property.h"
 
 namespace tw {
@@ -16,6 +17,7 @@ constexpr std::uint16_t kDrawingContainer = 0xF002;
 constexpr std::uint16_t kGroupContainer = 0xF003;
 constexpr std::uint16_t kShapeContainer = 0xF004;
 constexpr std::uint16_t kSolverContainer = 0xF005;
+constexpr std::uint16_t kStoreEntry = 0xF007;
 constexpr std::uint16_t kGroupRect = 0xF009;
 constexpr std::uint16_t kShapeAtom = 0xF00A;
 constexpr std::uint16_t kPropertyTable = 0xF00B;
@@ -25,9 +27,19 @@ constexpr std::uint16_t kClientAnchor = 0xF010;
 constexpr std::uint16_t kClientData = 0xF011;
 constexpr std::uint16_t kTertiaryPropertyTable = 0xF122;
 
+constexpr std::uint16_t kPropRotation = 0x004;
+constexpr std::uint16_t kPropCropTop = 0x100;
+constexpr std::uint16_t kPropCropBottom = 0x101;
+constexpr std::uint16_t kPropCropLeft = 0x102;
+constexpr std::uint16_t kPropCropRight = 0x103;
 constexpr std::uint16_t kPropPicture = 0x104;
 constexpr std::uint16_t kPropFillPicture = 0x186;
 constexpr std::uint16_t kPropIdMask = 0x3FFF;
+// Set on a property whose value is the length of data stored after the table rather than the value itself.
+constexpr std::uint16_t kPropComplex = 0x8000;
+
+constexpr std::uint32_t kShapeFlagGroup = 0x001;
+constexpr std::uint32_t kShapeFlagBackground = 0x400;
 
 constexpr std::uint64_t kHeaderSize = 8;
 constexpr std::uint64_t kPropertyEntrySize = 6;
@@ -63,6 +75,15 @@ std::optional<EmuRect> read_rect_atom(Bytes stream, const RecordHeader& h) {
     return EmuRect{*left, *top, *right, *bottom};
 }
 
+std::int32_t& crop_side(PictureCrop& crop, std::uint16_t property) {
+    switch (property) {
+        case kPropCropTop: return crop.top;
+        case kPropCropBottom: return crop.bottom;
+        case kPropCropLeft: return crop.left;
+        default: return crop.right;
+    }
+}
+
 void read_property_table(Bytes stream, const RecordHeader& h, DrawingShape& shape) {
     for (std::uint64_t i = 0; i < h.instance; ++i) {
         const std::uint64_t at = h.data + i * kPropertyEntrySize;
@@ -74,6 +95,12 @@ void read_property_table(Bytes stream, const RecordHeader& h, DrawingShape& shap
         if (*value == 0) continue;
         if (property == kPropPicture) shape.picture_id = *value;
         if (property == kPropFillPicture) shape.fill_picture_id = *value;
+        if ((*id & kPropComplex) != 0) continue;
+        if (property == kPropRotation) shape.rotation = static_cast<std::int32_t>(*value);
+        if (property >= kPropCropTop && property <= kPropCropRight) {
+            if (!shape.crop) shape.crop = PictureCrop{};
+            crop_side(*shape.crop, property) = static_cast<std::int32_t>(*value);
+        }
     }
 }
 
@@ -104,15 +131,17 @@ std::optional<std::uint32_t> find_client_property(Bytes stream, const std::optio
     return found;
 }
 
+// Edges are measured from the page's centre, and an edge that lies on it is not stored: an anchor that has any of
+// its four edges holds 0 for the ones it leaves out.
 std::optional<EmuRect> read_client_anchor(Bytes stream, const RecordHeader& h) {
     const auto list = client_block_list(stream, h);
     const auto left = find_client_property(stream, list, 1);
     const auto top = find_client_property(stream, list, 2);
     const auto right = find_client_property(stream, list, 3);
     const auto bottom = find_client_property(stream, list, 4);
-    if (!left || !top || !right || !bottom) return std::nullopt;
-    const EmuRect r{static_cast<std::int32_t>(*left), static_cast<std::int32_t>(*top),
-                    static_cast<std::int32_t>(*right), static_cast<std::int32_t>(*bottom)};
+    if (!left && !top && !right && !bottom) return std::nullopt;
+    const EmuRect r{static_cast<std::int32_t>(left.value_or(0)), static_cast<std::int32_t>(top.value_or(0)),
+                    static_cast<std::int32_t>(right.value_or(0)), static_cast<std::int32_t>(bottom.value_or(0))};
     if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
     return r;
 }
@@ -126,7 +155,11 @@ DrawingShape read_shape(Bytes stream, std::uint64_t start, std::uint64_t end) {
             case kGroupRect: shape.group_rect = read_rect_atom(stream, *h); break;
             case kChildAnchor: shape.child_anchor = read_rect_atom(stream, *h); break;
             case kShapeAtom:
-                if (in_bounds(stream, h->data, 8)) shape.is_group = (stream[h->data + 4] & 1) != 0;
+                if (in_bounds(stream, h->data, 8)) {
+                    const std::uint32_t flags = *read_u32le(stream, h->data + 4);
+                    shape.is_group = (flags & kShapeFlagGroup) != 0;
+                    shape.is_background = (flags & kShapeFlagBackground) != 0;
+                }
                 break;
             case kPropertyTable:
             case kTertiaryPropertyTable: read_property_table(stream, *h, shape); break;
@@ -140,66 +173,62 @@ DrawingShape read_shape(Bytes stream, std::uint64_t start, std::uint64_t end) {
     return shape;
 }
 
-// Maps rect from the coordinate space `from` onto the rectangle `to`. The products of two 33-bit differences
-// need 66 bits, so the arithmetic is done in 128 bits; a result that does not fit a 32-bit rectangle with
-// positive width and height is no result.
-std::optional<EmuRect> map_rect(const EmuRect& rect, const EmuRect& from, const EmuRect& to) {
-    using Wide = __int128;
-    const Wide gw = Wide{from.right} - from.left;
-    const Wide gh = Wide{from.bottom} - from.top;
-    if (gw <= 0 || gh <= 0) return std::nullopt;
-    const Wide aw = Wide{to.right} - to.left;
-    const Wide ah = Wide{to.bottom} - to.top;
-    const Wide left = to.left + (Wide{rect.left} - from.left) * aw / gw;
-    const Wide top = to.top + (Wide{rect.top} - from.top) * ah / gh;
-    const Wide right = to.left + (Wide{rect.right} - from.left) * aw / gw;
-    const Wide bottom = to.top + (Wide{rect.bottom} - from.top) * ah / gh;
-    constexpr Wide lo = std::numeric_limits<std::int32_t>::min();
-    constexpr Wide hi = std::numeric_limits<std::int32_t>::max();
-    if (left < lo || left > hi || top < lo || top > hi) return std::nullopt;
-    if (right <= left || bottom <= top || right > hi || bottom > hi) return std::nullopt;
-    return EmuRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
-                   static_cast<std::int32_t>(bottom)};
-}
+using escher_detail::Outline;
 
 // The shapes of one drawing as they are read. Beside each shape the walk keeps where it still has to be placed:
-// its rectangle in the coordinate space of the innermost group that has not yet been mapped, absent once the
-// shape is placed or cannot be.
+// its outline in the coordinate space of the innermost group that has not yet been mapped, absent once the shape
+// is placed or cannot be.
 struct DrawingWalk {
     Bytes stream;
     Drawing shapes;
-    std::vector<std::optional<EmuRect>> pending;
+    std::vector<std::optional<Outline>> pending;
 };
 
 // Places the members of the group whose list starts at `first` (the group's own shape). A group anchored on the
 // page maps its members there. A group that is itself only a member of an enclosing group carries its members
 // into that group's coordinates through its own child anchor, so the enclosing group places them later with the
-// composed mapping. Members that cannot be carried either way stay without an anchor.
+// composed mapping. Each group turns its members with its own rotation. Members that cannot be carried either way
+// stay without an anchor.
 void map_group(DrawingWalk& walk, std::size_t first) {
     const std::size_t count = walk.shapes.size();
     if (count - first < 2) return;
     const DrawingShape& group = walk.shapes[first];
     const bool to_page = group.anchor.has_value();
-    const std::optional<EmuRect> target = to_page ? group.anchor : walk.pending[first];
+    std::optional<EmuRect> target = group.anchor;
+    if (!to_page && walk.pending[first]) target = walk.pending[first]->rect;
+    const std::int32_t rotation = group.rotation.value_or(0);
     for (std::size_t i = first + 1; i < count; ++i) {
         DrawingShape& member = walk.shapes[i];
-        std::optional<EmuRect>& pending = walk.pending[i];
+        std::optional<Outline>& pending = walk.pending[i];
         if (member.anchor || !pending) {
             pending.reset();
             continue;
         }
-        std::optional<EmuRect> mapped;
-        if (group.group_rect && target) mapped = map_rect(*pending, *group.group_rect, *target);
+        std::optional<Outline> mapped;
+        if (group.group_rect && target) {
+            mapped = escher_detail::map_outline(*pending, *group.group_rect, *target, rotation);
+        }
         if (to_page) {
-            member.anchor = mapped;
+            if (mapped) member.anchor = escher_detail::bounding_rect(*mapped);
             pending.reset();
         } else {
-            pending = mapped;
+            pending = std::move(mapped);
         }
     }
 }
 
-void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, std::uint32_t depth) {
+// Which group the shapes of a container belong to. In a group container the first shape is the group's own, and
+// belongs to the enclosing group; every later one is a member of this group.
+struct GroupScope {
+    bool is_group = false;
+    std::optional<std::size_t> own;    // the group's own shape, once read
+    std::optional<std::size_t> outer;  // the own shape of the enclosing group
+
+    std::optional<std::size_t> innermost() const { return is_group ? own : outer; }
+};
+
+void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, std::uint32_t depth,
+                    GroupScope& scope) {
     if (depth >= kMaxDrawingDepth) return;
     const std::size_t first = walk.shapes.size();
     for (std::uint64_t pos = start; walk.shapes.size() - first < kMaxShapesPerList;) {
@@ -210,16 +239,32 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
             case kDrawingGroup:
             case kBlipStore:
             case kDrawingContainer:
-            case kSolverContainer: walk_container(walk, h->data, h->end, depth + 1); break;
+            case kSolverContainer: {
+                GroupScope inner{.is_group = false, .own = std::nullopt, .outer = scope.innermost()};
+                walk_container(walk, h->data, h->end, depth + 1, inner);
+                break;
+            }
             case kGroupContainer: {
                 const std::size_t group_first = walk.shapes.size();
-                walk_container(walk, h->data, h->end, depth + 1);
+                GroupScope inner{.is_group = true, .own = std::nullopt, .outer = scope.innermost()};
+                walk_container(walk, h->data, h->end, depth + 1, inner);
                 map_group(walk, group_first);
                 break;
             }
             case kShapeContainer: {
                 DrawingShape shape = read_shape(walk.stream, h->data, h->end);
-                walk.pending.push_back(shape.child_anchor);
+                const bool in_any_group = scope.is_group || scope.outer.has_value();
+                if (scope.is_group && !scope.own) {
+                    shape.group = scope.outer;
+                    scope.own = walk.shapes.size();
+                } else {
+                    shape.group = scope.innermost();
+                }
+                // Only a shape directly in the drawing can be its background; the flag means nothing on a member.
+                shape.is_background = shape.is_background && !in_any_group;
+                walk.pending.push_back(shape.child_anchor
+                                           ? std::optional<Outline>(Outline{*shape.child_anchor, std::nullopt})
+                                           : std::nullopt);
                 walk.shapes.push_back(std::move(shape));
                 break;
             }
@@ -233,27 +278,88 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
 
 Drawing parse_drawing_container(Bytes stream, std::uint64_t start, std::uint64_t end, std::uint32_t depth) {
     DrawingWalk walk{stream, {}, {}};
-    walk_container(walk, start, end, depth);
+    GroupScope scope;
+    walk_container(walk, start, end, depth, scope);
     return std::move(walk.shapes);
 }
 
-void scan_drawing_stream(Bytes stream, const std::function<void(Drawing&&)>& visit) {
+namespace {
+
+// Hands each top-level drawing group and drawing container to visit, which returns false to stop. Bytes that are
+// not such a record are stepped through in small strides until one lines up.
+template <typename Visit>
+void for_each_top_level_record(Bytes stream, Visit&& visit) {
     std::uint64_t pos = 0;
     for (std::uint64_t examined = 0; examined < kMaxScannedHeaders; ++examined) {
         const auto h = read_header(stream, pos);
         if (!h) break;
         const bool drawing_record = h->type == kDrawingGroup || h->type == kDrawingContainer;
         if (!drawing_record || h->length == 0 || h->end > stream.size()) {
-            // Not a record we can use: step through in small strides until one lines up.
             pos += 2;
             continue;
         }
-        if (h->type == kDrawingContainer) {
-            Drawing drawing = parse_drawing_container(stream, h->data, h->end, 0);
+        if (!visit(*h)) return;
+        pos = h->end;
+    }
+}
+
+}  // namespace
+
+void scan_drawing_stream(Bytes stream, const std::function<void(Drawing&&)>& visit) {
+    for_each_top_level_record(stream, [&](const RecordHeader& h) {
+        if (h.type == kDrawingContainer) {
+            Drawing drawing = parse_drawing_container(stream, h.data, h.end, 0);
             if (!drawing.empty()) visit(std::move(drawing));
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// Byte 0 of an entry's data is the picture's Windows type; the picture's size, reference count and the offset of
+// its record in the delayed stream follow a 16-byte identifier and a 2-byte tag.
+constexpr std::uint64_t kEntrySizeAt = 20;
+constexpr std::uint64_t kEntryOffsetAt = 28;
+
+PictureStoreEntry read_store_entry(Bytes stream, const RecordHeader& h) {
+    PictureStoreEntry entry;
+    // An entry too short to say where its picture is names no picture: it reads as empty.
+    if (h.length < kEntryOffsetAt + 4 || !in_bounds(stream, h.data, kEntryOffsetAt + 4)) return entry;
+    entry.windows_type = stream[h.data];
+    entry.size = *read_u32le(stream, h.data + kEntrySizeAt);
+    entry.offset = *read_u32le(stream, h.data + kEntryOffsetAt);
+    return entry;
+}
+
+std::optional<std::vector<PictureStoreEntry>> read_store_in(Bytes stream, const RecordHeader& group) {
+    for (std::uint64_t pos = group.data; header_fits(pos, group.end);) {
+        const auto h = read_header(stream, pos);
+        if (!h || h->end > group.end) break;
+        if (h->type == kBlipStore) {
+            std::vector<PictureStoreEntry> entries;
+            for (std::uint64_t at = h->data; header_fits(at, h->end);) {
+                const auto entry = read_header(stream, at);
+                if (!entry || entry->end > h->end) break;
+                if (entry->type == kStoreEntry) entries.push_back(read_store_entry(stream, *entry));
+                at = entry->end;
+            }
+            return entries;
         }
         pos = h->end;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<PictureStoreEntry>> read_picture_store(Bytes stream) {
+    std::optional<std::vector<PictureStoreEntry>> store;
+    for_each_top_level_record(stream, [&](const RecordHeader& h) {
+        if (h.type == kDrawingGroup) store = read_store_in(stream, h);
+        return !store.has_value();
+    });
+    return store;
 }
 
 std::vector<Drawing> scan_drawing_stream(Bytes stream) {

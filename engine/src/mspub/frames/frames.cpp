@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tw {
 
@@ -57,14 +58,44 @@ std::int32_t shift_saturating(std::int32_t v, std::uint32_t by) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The first non-master page listing each shape id.
-std::unordered_map<std::uint32_t, std::uint64_t> first_page_of_ids(const std::vector<PageStructure>& pages) {
+// Where the page structures put each shape id: the first of the document's pages listing it, or beside the pages.
+struct ShapeHomes {
     std::unordered_map<std::uint32_t, std::uint64_t> first_page;
+    std::unordered_set<std::uint32_t> beside_pages;
+};
+
+ShapeHomes shape_homes(const std::vector<PageStructure>& pages) {
+    ShapeHomes homes;
     const auto lists = page_shape_lists(pages);
     for (std::uint64_t page = 0; page < lists.size(); ++page) {
-        for (std::uint32_t id : lists[page]) first_page.try_emplace(id, page);
+        for (std::uint32_t id : lists[page]) homes.first_page.try_emplace(id, page);
     }
-    return first_page;
+    for (const PageStructure& structure : pages) {
+        if (structure.beside_pages) homes.beside_pages.insert(structure.shape_ids.begin(), structure.shape_ids.end());
+    }
+    return homes;
+}
+
+// Pages list the top-level shapes; the members of a group are found through the group. A shape whose id no page
+// lists takes the home of its nearest enclosing group whose id one does.
+void find_home(PlacedFrame& frame, const Drawing& drawing, std::size_t index, const ShapeHomes& homes) {
+    std::optional<std::size_t> at = index;
+    for (std::uint32_t step = 0; at && *at < drawing.size() && step <= kMaxDrawingDepth; ++step) {
+        const DrawingShape& shape = drawing[*at];
+        if (shape.client_id) {
+            if (const auto it = homes.first_page.find(*shape.client_id); it != homes.first_page.end()) {
+                frame.page = it->second;
+                return;
+            }
+            if (homes.beside_pages.contains(*shape.client_id)) {
+                frame.beside_pages = true;
+                return;
+            }
+        }
+        // A group's own shape always comes before its members, so the climb cannot go round in a circle.
+        if (shape.group && *shape.group >= *at) return;
+        at = shape.group;
+    }
 }
 
 FrameKind kind_of(const DrawingShape& shape) {
@@ -74,7 +105,7 @@ FrameKind kind_of(const DrawingShape& shape) {
 }
 
 std::uint64_t place_chosen(ParsedPublication& pub, const Drawing& chosen, std::uint64_t drawing_count,
-                           std::vector<std::string>& warnings) {
+                           const LayoutLinks& links, std::vector<std::string>& warnings) {
     std::vector<std::uint64_t> fills = collect_fill_picture_ids(chosen);
     std::sort(fills.begin(), fills.end());
     fills.erase(std::unique(fills.begin(), fills.end()), fills.end());
@@ -87,12 +118,14 @@ std::uint64_t place_chosen(ParsedPublication& pub, const Drawing& chosen, std::u
     const std::uint32_t half_width = *pub.page_width_emu / 2;
     const std::uint32_t half_height = *pub.page_height_emu / 2;
 
-    const auto first_page = first_page_of_ids(pub.page_structures);
+    const ShapeHomes homes = shape_homes(pub.page_structures);
     std::vector<PlacedFrame> frames;
     std::uint64_t with_rect = 0;
-    bool any_page = false;
-    for (const DrawingShape& shape : chosen) {
-        if (shape.is_group) continue;
+    bool any_home = false;
+    for (std::size_t index = 0; index < chosen.size(); ++index) {
+        const DrawingShape& shape = chosen[index];
+        // Neither a group nor the page's background is a frame of its own.
+        if (shape.is_group || shape.is_background) continue;
         PlacedFrame frame;
         if (shape.anchor) {
             frame.rect = EmuRect{shift_saturating(shape.anchor->left, half_width),
@@ -102,19 +135,23 @@ std::uint64_t place_chosen(ParsedPublication& pub, const Drawing& chosen, std::u
             ++with_rect;
         }
         frame.kind = kind_of(shape);
-        if (shape.client_id) {
-            if (const auto it = first_page.find(*shape.client_id); it != first_page.end()) {
-                frame.page = it->second;
-                any_page = true;
+        find_home(frame, chosen, index, homes);
+        any_home = any_home || frame.page || frame.beside_pages;
+        if (shape.picture_id) {
+            frame.picture = *shape.picture_id;
+            frame.crop = shape.crop;
+        }
+        frame.textbox = shape.textbox_id;
+        if (frame.kind == FrameKind::TextFrame && shape.client_id) {
+            if (const auto it = links.chain_positions.find(*shape.client_id); it != links.chain_positions.end()) {
+                frame.chain_position = it->second;
             }
         }
-        if (shape.picture_id) frame.picture = *shape.picture_id;
-        frame.textbox = shape.textbox_id;
         frames.push_back(frame);
     }
     if (with_rect == 0) return 0;
 
-    if (!any_page) {
+    if (!any_home) {
         for (PlacedFrame& frame : frames) frame.page = 0;
         warnings.emplace_back(kOnePageWarning);
     }
@@ -152,7 +189,7 @@ std::optional<std::size_t> choose_drawing(const std::vector<Drawing>& drawings, 
 std::vector<std::span<const std::uint32_t>> page_shape_lists(const std::vector<PageStructure>& pages) {
     std::vector<std::span<const std::uint32_t>> lists;
     for (const PageStructure& page : pages) {
-        if (!page.is_master) lists.emplace_back(page.shape_ids);
+        if (is_document_page(page)) lists.emplace_back(page.shape_ids);
     }
     return lists;
 }
@@ -165,18 +202,19 @@ std::vector<std::uint64_t> collect_fill_picture_ids(const Drawing& drawing) {
     return ids;
 }
 
-std::uint64_t place_frames(ParsedPublication& pub, const std::vector<Drawing>& drawings,
+std::uint64_t place_frames(ParsedPublication& pub, const std::vector<Drawing>& drawings, const LayoutLinks& links,
                            std::vector<std::string>& warnings) {
     const auto chosen = choose_drawing(drawings, pub.shape_item_count);
     if (!chosen) return 0;
-    return place_chosen(pub, drawings[*chosen], drawings.size(), warnings);
+    return place_chosen(pub, drawings[*chosen], drawings.size(), links, warnings);
 }
 
-std::uint64_t place_drawing_stream(ParsedPublication& pub, Bytes escher_stm, std::vector<std::string>& warnings) {
+std::uint64_t place_drawing_stream(ParsedPublication& pub, Bytes escher_stm, const LayoutLinks& links,
+                                   std::vector<std::string>& warnings) {
     DrawingChooser chooser(pub.shape_item_count);
     scan_drawing_stream(escher_stm, [&](Drawing&& drawing) { chooser.offer(std::move(drawing)); });
     if (chooser.best() == nullptr) return 0;
-    return place_chosen(pub, *chooser.best(), chooser.offered(), warnings);
+    return place_chosen(pub, *chooser.best(), chooser.offered(), links, warnings);
 }
 
 }  // namespace tw

@@ -11,6 +11,8 @@
 
 #include "common/byte_reader.h"
 #include "mspub/escher/escher.h"
+#include "mspub/layout/layout.h"
+#include "mspub/pictures/pictures.h"
 #include "mspub/model/model.h"
 
 namespace tw {
@@ -20,11 +22,20 @@ namespace tw {
 // page_width_emu, page_height_emu, shape_item_count and page_structures of `pub`; writes fill_picture_ids and,
 // when frames are placed, frames and unpositioned_shape_count; appends to `warnings`. Returns the number of
 // placed frames that carry a rectangle (0 when it placed none; the caller then reports the stream itself).
-std::uint64_t place_drawing_stream(ParsedPublication& pub, Bytes escher_stm, std::vector<std::string>& warnings);
+// Frames and fills name their pictures as the shapes do, by picture-store entry, until resolve_pictures.
+std::uint64_t place_drawing_stream(ParsedPublication& pub, Bytes escher_stm, const LayoutLinks& links,
+                                   std::vector<std::string>& warnings);
 
 // The same placement over drawings already listed (each a non-empty list of shapes, in stream order).
-std::uint64_t place_frames(ParsedPublication& pub, const std::vector<Drawing>& drawings,
+std::uint64_t place_frames(ParsedPublication& pub, const std::vector<Drawing>& drawings, const LayoutLinks& links,
                            std::vector<std::string>& warnings);
+
+// Turns the picture-store entries that frames and fills name into picture record numbers: entry k leads to the
+// offset it stores, and that to the record starting there. A frame whose entry is empty, missing, or points where
+// no record starts keeps no picture and says why; such a fill is dropped. Without a picture store the entries are
+// taken to be the record numbers themselves, as they are in files whose store never lost a picture.
+void resolve_pictures(ParsedPublication& pub, const std::optional<std::vector<PictureStoreEntry>>& store,
+                      std::span<const PictureRecordStart> record_starts);
 
 // The index of the drawing to place: the most non-group shapes with an anchor; at equal count one whose
 // non-group shapes number exactly shape_item_count (when that is not 0); at a full tie the later one.

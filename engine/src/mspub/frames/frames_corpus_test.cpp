@@ -98,8 +98,8 @@ TEST(FramesCorpus, DrawingsShapesAndFramesArePlausible) {
         ParsedPublication listed = pub;
         std::vector<std::string> listed_warnings = warnings;
         const std::size_t layout_warnings = warnings.size();
-        const std::uint64_t placed = place_drawing_stream(pub, *escher, warnings);
-        EXPECT_EQ(place_frames(listed, drawings, listed_warnings), placed);
+        const std::uint64_t placed = place_drawing_stream(pub, *escher, {}, warnings);
+        EXPECT_EQ(place_frames(listed, drawings, {}, listed_warnings), placed);
         EXPECT_EQ(listed.frames, pub.frames);
         EXPECT_EQ(listed_warnings, warnings);
         EXPECT_EQ(placed > 0, c.placed);

@@ -160,7 +160,7 @@ void expect_placement(const char* name, const Layout& layout, const std::vector<
                       const Expected& e) {
     ParsedPublication pub = publication(layout);
     std::vector<std::string> warnings{"earlier"};
-    EXPECT_EQ(place_frames(pub, drawings, warnings), e.placed) << name;
+    EXPECT_EQ(place_frames(pub, drawings, {}, warnings), e.placed) << name;
     std::vector<std::string> all{"earlier"};
     all.insert(all.end(), e.warnings.begin(), e.warnings.end());
     EXPECT_EQ(warnings, all) << name;
@@ -253,13 +253,13 @@ TEST(PlaceFrames, FillPicturesOfTheChosenDrawingSortedOnce) {
         l.width = width;
         ParsedPublication pub = publication(l);
         std::vector<std::string> warnings;
-        place_frames(pub, {Drawing{other}, Drawing{g, a, b, a, at(kR)}}, warnings);
+        place_frames(pub, {Drawing{other}, Drawing{g, a, b, a, at(kR)}}, {}, warnings);
         EXPECT_EQ(pub.fill_picture_ids, (std::vector<std::uint64_t>{2, 8})) << name;
     }
     // A chosen drawing without fills empties the list.
     ParsedPublication pub = publication(Layout{});
     std::vector<std::string> warnings;
-    place_frames(pub, {Drawing{at(kR)}}, warnings);
+    place_frames(pub, {Drawing{at(kR)}}, {}, warnings);
     EXPECT_TRUE(pub.fill_picture_ids.empty());
 }
 
@@ -280,8 +280,8 @@ void expect_stream_matches_list(const char* name, const std::vector<std::uint8_t
     ParsedPublication from_list = publication(l);
     std::vector<std::string> stream_warnings;
     std::vector<std::string> list_warnings;
-    const std::uint64_t a = place_drawing_stream(from_stream, stream, stream_warnings);
-    const std::uint64_t b = place_frames(from_list, scan_drawing_stream(stream), list_warnings);
+    const std::uint64_t a = place_drawing_stream(from_stream, stream, {}, stream_warnings);
+    const std::uint64_t b = place_frames(from_list, scan_drawing_stream(stream), {}, list_warnings);
     EXPECT_EQ(a, b) << name;
     EXPECT_EQ(stream_warnings, list_warnings) << name;
     EXPECT_EQ(from_stream.frames, from_list.frames) << name;
@@ -303,7 +303,7 @@ TEST(PlaceDrawingStream, PlacesWhatTheListedDrawingsWouldPlace) {
                                l);
     ParsedPublication pub = publication(l);
     std::vector<std::string> warnings;
-    EXPECT_EQ(place_drawing_stream(pub, testsupport::drawing_stream({{spec(r, 2)}, {spec(r, 1), spec(r, 2)}}),
+    EXPECT_EQ(place_drawing_stream(pub, testsupport::drawing_stream({{spec(r, 2)}, {spec(r, 1), spec(r, 2)}}), {},
                                    warnings),
               2u);
     ASSERT_EQ(pub.frames.size(), 2u);
@@ -323,7 +323,7 @@ TEST(PlaceDrawingStream, ManySmallDrawingsPlaceAsTheListWould) {
     expect_stream_matches_list("many drawings", stream, l);
     ParsedPublication pub = publication(l);
     std::vector<std::string> warnings;
-    EXPECT_EQ(place_drawing_stream(pub, stream, warnings), 1u);
+    EXPECT_EQ(place_drawing_stream(pub, stream, {}, warnings), 1u);
     EXPECT_EQ(pub.frames, (std::vector<PlacedFrame>{frame(EmuRect{3780000, 5346000, 3780001, 5346001}, 0)}));
     EXPECT_EQ(warnings, (std::vector<std::string>{further(2999)}));
 }

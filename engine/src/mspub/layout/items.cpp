@@ -7,8 +7,11 @@ namespace tw::layout_detail {
 namespace {
 
 constexpr std::uint8_t kPropGeometry = 0x60;
+constexpr std::uint8_t kPropChainPosition = 0x28;
 constexpr std::uint8_t kPropItemShapeId = 0x70;
+constexpr std::uint8_t kPropPageList = 2;
 constexpr std::uint8_t kPropPageSize = 0x12;
+constexpr std::uint64_t kMaxPageListReads = 65'536;
 constexpr std::uint8_t kChildWidth = 1;
 constexpr std::uint8_t kChildHeight = 2;
 // A chunk must hold its length field and at least one block to carry geometry.
@@ -29,7 +32,9 @@ void read_geometry(Bytes contents, const PropertyBlock& container, Edges& edges,
                          });
 }
 
-std::optional<EmuRect> read_rect(Bytes contents, const ChunkSpan& chunk, ChunkWalkBudget& budget) {
+// The rectangle, and on the way the frame's place in its story's chain.
+std::optional<EmuRect> read_rect(Bytes contents, const ChunkSpan& chunk, ChunkWalkBudget& budget,
+                                 std::optional<std::uint32_t>& chain_position) {
     if (chunk.end < chunk.offset || chunk.end - chunk.offset < kMinGeometryChunk) return std::nullopt;
     Edges edges;
     const WalkEnd end = walk_property_blocks(
@@ -39,6 +44,8 @@ std::optional<EmuRect> read_rect(Bytes contents, const ChunkSpan& chunk, ChunkWa
                 property.end >= children_start(property) && property.end - children_start(property) >= 2;
             if (property.id == kPropGeometry && is_container_type(property.type_code) && has_children) {
                 read_geometry(contents, property, edges, budget);
+            } else if (property.id == kPropChainPosition && carries_scalar(property.type_code)) {
+                chain_position = property.value;
             }
             return !budget.reads_exhausted();
         });
@@ -63,13 +70,32 @@ std::optional<std::uint32_t> read_item_shape_id(Bytes contents, const ChunkSpan&
     return shape_id;
 }
 
+std::vector<std::uint32_t> read_page_list(Bytes contents, const PropertyBlock& list) {
+    std::vector<std::uint32_t> ids;
+    walk_property_blocks(contents, children_start(list), list.end, kMaxPageListReads, [&](const PropertyBlock& id) {
+        ids.push_back(id.value);
+        return true;
+    });
+    return ids;
+}
+
+void read_page_size(Bytes contents, const PropertyBlock& size_block, DocumentChunk& document) {
+    walk_property_blocks(contents, children_start(size_block), size_block.end, kMaxUncappedReads,
+                         [&](const PropertyBlock& child) {
+                             if (!carries_scalar(child.type_code)) return true;
+                             if (child.id == kChildWidth) document.width = child.value;
+                             if (child.id == kChildHeight) document.height = child.value;
+                             return true;
+                         });
+}
+
 }  // namespace
 
 ItemChunk read_item_chunk(Bytes contents, std::uint64_t offset, bool want_shape_id, ChunkWalkBudget& budget) {
     ItemChunk item;
     const std::optional<ChunkSpan> chunk = chunk_span(contents, offset);
     if (!chunk) return item;
-    item.rect = read_rect(contents, *chunk, budget);
+    item.rect = read_rect(contents, *chunk, budget, item.chain_position);
     if (want_shape_id) item.shape_id = read_item_shape_id(contents, *chunk, budget);
     return item;
 }
@@ -80,22 +106,17 @@ std::optional<std::uint32_t> read_item_chunk_shape_id(Bytes contents, std::uint6
     return read_item_shape_id(contents, *chunk, budget);
 }
 
-PageSize read_document_chunk(Bytes contents, std::uint64_t offset) {
-    PageSize size;
+std::optional<DocumentChunk> read_document_chunk(Bytes contents, std::uint64_t offset) {
     const std::optional<ChunkSpan> chunk = chunk_span(contents, offset);
-    if (!chunk) return size;
+    if (!chunk) return std::nullopt;
+    DocumentChunk document;
     walk_property_blocks(contents, chunk->properties, chunk->end, kMaxUncappedReads, [&](const PropertyBlock& property) {
-        if (property.id != kPropPageSize || !is_container_type(property.type_code)) return true;
-        walk_property_blocks(contents, children_start(property), property.end, kMaxUncappedReads,
-                             [&](const PropertyBlock& child) {
-                                 if (!carries_scalar(child.type_code)) return true;
-                                 if (child.id == kChildWidth) size.width = child.value;
-                                 if (child.id == kChildHeight) size.height = child.value;
-                                 return true;
-                             });
+        if (!is_container_type(property.type_code)) return true;
+        if (property.id == kPropPageSize) read_page_size(contents, property, document);
+        if (property.id == kPropPageList && !document.page_list) document.page_list = read_page_list(contents, property);
         return true;
     });
-    return size;
+    return document;
 }
 
 }  // namespace tw::layout_detail

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/text_format.h"
 #include "mspub/layout/layout.h"
@@ -39,33 +40,43 @@ void take_census(ParsedPublication& publication, const std::vector<ChunkReferenc
     publication.page_chunk_count = pages;
 }
 
-// Returns false when the trailer has no document chunk.
-bool read_page_size(ParsedPublication& publication, Bytes contents, const std::vector<ChunkReference>& references) {
+const ChunkReference* first_document_reference(const std::vector<ChunkReference>& references) {
     for (const ChunkReference& reference : references) {
-        if (reference.chunk_type != kChunkDocument) continue;
-        const PageSize size = read_document_chunk(contents, reference.offset);
-        publication.page_width_emu = size.width;
-        publication.page_height_emu = size.height;
-        return true;
+        if (reference.chunk_type == kChunkDocument) return &reference;
     }
-    return false;
+    return nullptr;
 }
 
-// page_id -> index among the non-master pages of the first non-master page reference carrying it.
-std::unordered_map<std::uint32_t, std::uint64_t> index_pages(const std::vector<ChunkReference>& references,
-                                                             const std::vector<PageStructure>& pages) {
-    std::unordered_map<std::uint32_t, std::uint64_t> index;
-    std::uint64_t page = 0;
-    std::uint64_t non_master = 0;
+// The page structures in the document's order: its pages first, then the masters and the structures beside the
+// pages, in trailer order. Also where each page reference went, by id.
+struct OrderedPages {
+    std::vector<PageStructure> structures;
+    std::unordered_map<std::uint32_t, std::uint64_t> page_index_by_id;
+    std::unordered_set<std::uint32_t> beside_ids;
+};
+
+OrderedPages order_page_structures(std::vector<PageStructure> structures, const std::vector<ChunkReference>& references,
+                                   const std::optional<DocumentChunk>& document) {
+    std::vector<std::uint32_t> page_ids;
     for (const ChunkReference& reference : references) {
-        if (reference.chunk_type != kChunkPage) continue;
-        const bool master = page < pages.size() && pages[page].is_master;
-        ++page;
-        if (master) continue;
-        if (reference.page_id) index.try_emplace(*reference.page_id, non_master);
-        ++non_master;
+        if (reference.chunk_type == kChunkPage) page_ids.push_back(reference.id);
     }
-    return index;
+    const PageOrder order = order_pages(references, page_ids, structures, document);
+    OrderedPages ordered;
+    std::vector<bool> taken(structures.size(), false);
+    for (const std::size_t i : order.pages) {
+        ordered.page_index_by_id.try_emplace(page_ids[i], ordered.structures.size());
+        taken[i] = true;
+        ordered.structures.push_back(std::move(structures[i]));
+    }
+    for (const std::size_t i : order.beside) {
+        structures[i].beside_pages = true;
+        ordered.beside_ids.insert(page_ids[i]);
+    }
+    for (std::size_t i = 0; i < structures.size(); ++i) {
+        if (!taken[i]) ordered.structures.push_back(std::move(structures[i]));
+    }
+    return ordered;
 }
 
 FrameKind item_kind(std::uint32_t type, bool has_shape_id) {
@@ -81,9 +92,33 @@ struct CachedItem {
     bool shape_id_searched = false;
 };
 
-void place_layout_items(ParsedPublication& publication, Bytes contents, const std::vector<ChunkReference>& references,
-                        ChunkWalkBudget& budget) {
-    const auto page_index = index_pages(references, publication.page_structures);
+// Items sit in group holders, which sit on a page: the page is found by following the parent links up. A damaged
+// file may link in a circle, so the climb is bounded.
+constexpr int kMaxParentSteps = 64;
+
+void place_on_page(PlacedFrame& frame, std::optional<std::uint32_t> parent, const OrderedPages& pages,
+                   const std::unordered_map<std::uint32_t, const ChunkReference*>& reference_by_id) {
+    for (int step = 0; parent && step < kMaxParentSteps; ++step) {
+        if (const auto page = pages.page_index_by_id.find(*parent); page != pages.page_index_by_id.end()) {
+            frame.page = page->second;
+            return;
+        }
+        if (pages.beside_ids.contains(*parent)) {
+            frame.beside_pages = true;
+            return;
+        }
+        const auto holder = reference_by_id.find(*parent);
+        if (holder == reference_by_id.end() || holder->second->chunk_type == kChunkPage) return;
+        parent = holder->second->parent_id;
+    }
+}
+
+LayoutLinks place_layout_items(ParsedPublication& publication, Bytes contents,
+                               const std::vector<ChunkReference>& references, const OrderedPages& pages,
+                               ChunkWalkBudget& budget) {
+    std::unordered_map<std::uint32_t, const ChunkReference*> reference_by_id;
+    for (const ChunkReference& reference : references) reference_by_id.try_emplace(reference.id, &reference);
+    LayoutLinks links;
     // Item chunks are read once per distinct offset, however many references name them.
     std::unordered_map<std::uint32_t, CachedItem> items;
     for (const ChunkReference& reference : references) {
@@ -101,43 +136,55 @@ void place_layout_items(ParsedPublication& publication, Bytes contents, const st
             found->second.shape_id_searched = true;
         }
         const ItemChunk& chunk = found->second.chunk;
+        if (reference.chunk_type == kChunkFrameItem) {
+            links.chain_positions.try_emplace(reference.id, chunk.chain_position.value_or(0));
+        }
 
         PlacedFrame frame;
         frame.rect = chunk.rect;
-        if (reference.page_id) {
-            if (const auto page = page_index.find(*reference.page_id); page != page_index.end()) {
-                frame.page = page->second;
-            }
-        }
+        place_on_page(frame, reference.parent_id, pages, reference_by_id);
         frame.textbox = reference.shape_id ? reference.shape_id : chunk.shape_id;
         frame.kind = item_kind(reference.chunk_type, frame.textbox.has_value());
         if (!frame.rect) ++publication.unpositioned_shape_count;
         publication.frames.push_back(frame);
     }
+    return links;
 }
 
 std::string shape_ids_cut_warning(std::uint64_t cap) { return fill_text(layout_texts::kShapeIdsCut, {decimal(cap)}); }
 
 }  // namespace
 
-void parse_layout_trailer(ParsedPublication& publication, Bytes contents, bool is_2002_or_later,
-                          std::vector<std::string>& warnings) {
+LayoutLinks parse_layout_trailer(ParsedPublication& publication, Bytes contents, bool is_2002_or_later,
+                                 std::vector<std::string>& warnings) {
     const std::optional<std::vector<ChunkReference>> references = read_chunk_references(contents, warnings);
-    if (!references) return;
+    if (!references) return {};
 
     take_census(publication, *references);
     ChunkWalkBudget budget = ChunkWalkBudget::for_contents(contents.size());
-    publication.page_structures = parse_page_chunks(contents, *references, budget);
+    std::vector<PageStructure> structures = parse_page_chunks(contents, *references, budget);
     if (budget.shape_ids_cut()) warnings.push_back(shape_ids_cut_warning(budget.shape_id_cap()));
 
-    if (!read_page_size(publication, contents, *references)) warnings.emplace_back(layout_texts::kNoDocumentChunk);
+    std::optional<DocumentChunk> document;
+    if (const ChunkReference* reference = first_document_reference(*references)) {
+        document = read_document_chunk(contents, reference->offset);
+        if (document) {
+            publication.page_width_emu = document->width;
+            publication.page_height_emu = document->height;
+        }
+    } else {
+        warnings.emplace_back(layout_texts::kNoDocumentChunk);
+    }
+    OrderedPages pages = order_page_structures(std::move(structures), *references, document);
+    publication.page_structures = std::move(pages.structures);
 
-    place_layout_items(publication, contents, *references, budget);
+    LayoutLinks links = place_layout_items(publication, contents, *references, pages, budget);
     if (budget.reads_exhausted()) warnings.emplace_back(layout_texts::kChunkReadsExhausted);
 
     if (!is_2002_or_later && publication.frames.empty() && publication.shape_item_count != 0) {
         warnings.emplace_back(layout_texts::kPublisher2000Note);
     }
+    return links;
 }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -25,9 +26,12 @@ inline constexpr std::uint32_t kChunkDocument = 0x44;
 
 // One reference of the trailer's list.
 struct ChunkReference {
+    // The reference's position, from 0, among all children of the reference list, whatever their type: the number
+    // by which page lists, parent links and drawing shapes name it.
+    std::uint32_t id = 0;
     std::uint32_t chunk_type = 0;
     std::uint32_t offset = 0;
-    std::optional<std::uint32_t> page_id;
+    std::optional<std::uint32_t> parent_id;  // property 5: the id of the reference that holds this one
     std::optional<std::uint32_t> shape_id;
 
     bool operator==(const ChunkReference&) const = default;
@@ -65,16 +69,25 @@ private:
     bool shape_ids_cut_ = false;
 };
 
+// What the layout directory tells frame placement beyond the publication's own fields.
+struct LayoutLinks {
+    // The id of each frame-item reference (a text frame's client id) and the frame's 0-based place in its story's
+    // chain of linked frames (property 0x28 of the item chunk; 0 when the chunk leaves it out).
+    std::unordered_map<std::uint32_t, std::uint32_t> chain_positions;
+};
+
 // Fills the layout fields of `publication` from the trailer of `contents` and appends to `warnings` what damage
-// it worked around. Never fails.
-void parse_layout_trailer(ParsedPublication& publication, Bytes contents, bool is_2002_or_later,
-                          std::vector<std::string>& warnings);
+// it worked around. The page structures come in the document's page order (see is_document_page). Never fails.
+LayoutLinks parse_layout_trailer(ParsedPublication& publication, Bytes contents, bool is_2002_or_later,
+                                 std::vector<std::string>& warnings);
 
 // The references of the trailer, or nothing when the trailer cannot be located (the reason is in `warnings`).
 std::optional<std::vector<ChunkReference>> read_chunk_references(Bytes contents, std::vector<std::string>& warnings);
 
 // One page structure per page reference, in trailer order. Each distinct chunk offset is parsed once and its
-// result shared; the shape ids of all the returned structures together stay within the budget's cap.
+// result shared; the shape ids of all the returned structures together stay within the budget's cap. A page is a
+// master when its own chunk says so (property 16 is 3, or it has a property 3) or when another page names it as
+// its master (property 13).
 std::vector<PageStructure> parse_page_chunks(Bytes contents, std::span<const ChunkReference> references,
                                              ChunkWalkBudget& budget);
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/byte_reader.h"
 #include "mspub/layout/layout.h"
@@ -32,18 +34,34 @@ std::optional<ChunkSpan> chunk_span(Bytes contents, std::uint64_t offset);
 // What a layout-item chunk itself says; shared by every reference to it.
 struct ItemChunk {
     std::optional<EmuRect> rect;
-    std::optional<std::uint32_t> shape_id;  // property 0x70
+    std::optional<std::uint32_t> shape_id;        // property 0x70
+    std::optional<std::uint32_t> chain_position;  // property 0x28
 };
 
 ItemChunk read_item_chunk(Bytes contents, std::uint64_t offset, bool want_shape_id, ChunkWalkBudget& budget);
 // Only the shape id (property 0x70) of the item chunk at `offset`, for a chunk whose rectangle is already known.
 std::optional<std::uint32_t> read_item_chunk_shape_id(Bytes contents, std::uint64_t offset, ChunkWalkBudget& budget);
 
-// The page size from the document chunk at `offset`; each of the two may be missing.
-struct PageSize {
+// The document chunk: the page size (each of the two may be missing) and the document's page list, the ids of its
+// first container property 2 in order.
+struct DocumentChunk {
     std::optional<std::uint32_t> width;
     std::optional<std::uint32_t> height;
+    std::optional<std::vector<std::uint32_t>> page_list;
 };
-PageSize read_document_chunk(Bytes contents, std::uint64_t offset);
+// Nothing when the chunk's length field is not inside the stream.
+std::optional<DocumentChunk> read_document_chunk(Bytes contents, std::uint64_t offset);
+
+// The document's pages: indices into the page structures (one per page reference, in trailer order), the pages in
+// the document's order, and the structures kept beside the pages. Every other structure is a master.
+struct PageOrder {
+    std::vector<std::size_t> pages;
+    std::vector<std::size_t> beside;  // ascending
+};
+
+// page_ids holds the reference id of each structure. Without a trustworthy page list in the document chunk, the
+// pages are the structures that are not masters, in trailer order, and none is beside them.
+PageOrder order_pages(std::span<const ChunkReference> references, std::span<const std::uint32_t> page_ids,
+                      std::span<const PageStructure> structures, const std::optional<DocumentChunk>& document);
 
 }  // namespace tw::layout_detail

@@ -137,8 +137,8 @@ TEST(LayoutTrailer, CensusCountsKeptReferencesByType) {
     w.add_document_chunk(7'560'000, 10'692'000);
     w.add_page({}, 1);
     for (std::uint32_t type : {0x01u, 0x20u, 0x10u, 0x10u, 0x31u, 0x30u, 0x30u, 0x55u}) w.add_item(type, {});
-    w.add_reference({.chunk_type = {}, .offset = 40, .page_id = {}, .shape_id = {}});         // no type: dropped
-    w.add_reference({.chunk_type = 0x43, .offset = {}, .page_id = {}, .shape_id = {}});       // no offset: dropped
+    w.add_reference({.chunk_type = {}, .offset = 40, .parent_id = {}, .shape_id = {}});         // no type: dropped
+    w.add_reference({.chunk_type = 0x43, .offset = {}, .parent_id = {}, .shape_id = {}});       // no offset: dropped
     w.add_list_child(0, 0x88, PropertyWriter().u16(1, 0));                                    // children too short
     w.add_list_child(0, 0x80, testsupport::reference_properties({0x43, 40, {}, {}}));         // not a reference
     const Parsed r = parse(w.build());
@@ -259,35 +259,46 @@ TEST(PageChunk, OffsetOutsideTheStreamGivesAnEmptyPageButKeepsItsPlace) {
 
 // --- Layout items ------------------------------------------------------------------------------------------------
 
-TEST(LayoutItems, PageIsCountedAmongNonMasterPages) {
+// An item names the reference that holds it: its page, or a group holder on its page.
+TEST(LayoutItems, PageIsFoundByFollowingTheParentLinks) {
     ContentsWriter w;
     w.add_document_chunk(100, 100);
-    w.add_page({{}, "Master", true}, 7);
-    w.add_page({}, 9);
-    w.add_page({}, 7);  // a non-master page reusing the master's id: the first non-master match wins
-    w.add_item(0x01, {.rect = Rect{1, 2, 3, 4}, .chunk_shape_id = {}, .reference_shape_id = 1, .page_id = 9});
-    w.add_item(0x01, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = 2, .page_id = 7});
-    w.add_item(0x01, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = 3, .page_id = 42});
-    w.add_item(0x01, {});
+    const std::uint32_t document = w.last_reference_id();
+    w.add_page({{}, "Master", true}, document);
+    const std::uint32_t master = w.last_reference_id();
+    w.add_page({}, document);
+    const std::uint32_t first = w.last_reference_id();
+    w.add_page({}, document);
+    const std::uint32_t second = w.last_reference_id();
+    w.add_item(0x30, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = {}, .parent_id = second});
+    const std::uint32_t holder = w.last_reference_id();
+    auto item = [](std::uint32_t shape, std::optional<std::uint32_t> parent) {
+        return ItemSpec{.rect = Rect{1, 2, 3, 4}, .chunk_shape_id = {}, .reference_shape_id = shape, .parent_id = parent};
+    };
+    w.add_item(0x01, item(1, first));
+    w.add_item(0x01, item(2, holder));
+    w.add_item(0x01, item(3, master));
+    w.add_item(0x01, item(4, 4242));
+    w.add_item(0x01, item(5, document));
+    w.add_item(0x01, item(6, std::nullopt));
     const Parsed r = parse(w.build());
-    ASSERT_EQ(r.publication.frames.size(), 4u);
+    ASSERT_EQ(r.publication.frames.size(), 6u);
     EXPECT_EQ(r.publication.frames[0].page, 0u);
     EXPECT_EQ(r.publication.frames[1].page, 1u);
-    EXPECT_FALSE(r.publication.frames[2].page);
-    EXPECT_FALSE(r.publication.frames[3].page);
+    for (std::size_t i = 2; i < 6; ++i) EXPECT_FALSE(r.publication.frames[i].page) << i;
 }
 
-TEST(LayoutItems, MasterPageIdMatchesNothing) {
+TEST(LayoutItems, ParentLinksInACircleEndWithoutAPage) {
     ContentsWriter w;
     w.add_document_chunk(100, 100);
-    w.add_page({{}, {}, true}, 7);
-    w.add_page({}, 9);
-    w.add_item(0x20, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = {}, .page_id = 9});
-    w.add_item(0x20, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = {}, .page_id = 7});
+    w.add_page({}, 0);
+    // Two holders naming each other: ids 2 and 3.
+    w.add_item(0x30, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = {}, .parent_id = 3});
+    w.add_item(0x30, {.rect = {}, .chunk_shape_id = {}, .reference_shape_id = {}, .parent_id = 2});
+    w.add_item(0x01, {.rect = Rect{1, 2, 3, 4}, .chunk_shape_id = {}, .reference_shape_id = 7, .parent_id = 2});
     const Parsed r = parse(w.build());
-    ASSERT_EQ(r.publication.frames.size(), 2u);
-    EXPECT_EQ(r.publication.frames[0].page, 0u);
-    EXPECT_FALSE(r.publication.frames[1].page);
+    ASSERT_EQ(r.publication.frames.size(), 1u);
+    EXPECT_FALSE(r.publication.frames[0].page);
 }
 
 struct ItemCase {

@@ -19,13 +19,14 @@ constexpr int kMaxTopLevelBlocks = 3;
 constexpr std::uint8_t kReferenceListType = 0x90;
 constexpr std::uint8_t kReferenceType = 0x88;
 
-enum ReferenceProperty : std::uint8_t { kPropChunkType = 2, kPropOffset = 4, kPropPageId = 5, kPropShapeId = 7 };
+enum ReferenceProperty : std::uint8_t { kPropChunkType = 2, kPropOffset = 4, kPropParentId = 5, kPropShapeId = 7 };
 
 // The reference held by one 0x88 block, or nothing when it lacks a type or an offset or a child is unreadable.
-std::optional<ChunkReference> read_reference(Bytes contents, const PropertyBlock& block) {
+std::optional<ChunkReference> read_reference(Bytes contents, const PropertyBlock& block, std::uint32_t id) {
     std::optional<std::uint32_t> chunk_type;
     std::optional<std::uint32_t> offset;
     ChunkReference reference;
+    reference.id = id;
     const WalkEnd end = walk_property_blocks(
         contents, children_start(block), block.end, kMaxUncappedReads, [&](const PropertyBlock& child) {
             // A value is only taken from a block that carries one: a zero made up for a block of another form
@@ -34,7 +35,7 @@ std::optional<ChunkReference> read_reference(Bytes contents, const PropertyBlock
             switch (child.id) {
                 case kPropChunkType: chunk_type = child.value; break;
                 case kPropOffset: offset = child.value; break;
-                case kPropPageId: reference.page_id = child.value; break;
+                case kPropParentId: reference.parent_id = child.value; break;
                 case kPropShapeId: reference.shape_id = child.value; break;
                 default: break;
             }
@@ -46,12 +47,16 @@ std::optional<ChunkReference> read_reference(Bytes contents, const PropertyBlock
     return reference;
 }
 
-void collect_references(Bytes contents, const PropertyBlock& list, std::vector<ChunkReference>& references) {
+// Every child of the list takes the next id, whether or not it holds a usable reference: the file names chunks by
+// these positions, so a dropped or placeholder child must still be counted.
+void collect_references(Bytes contents, const PropertyBlock& list, std::vector<ChunkReference>& references,
+                        std::uint32_t& next_id) {
     walk_property_blocks(contents, children_start(list), list.end, kMaxUncappedReads, [&](const PropertyBlock& child) {
         if (references.size() >= kMaxReferences) return false;
+        const std::uint32_t id = next_id++;
         const bool has_children = child.end >= children_start(child) && child.end - children_start(child) >= 2;
         if (child.type_code == kReferenceType && has_children) {
-            if (auto reference = read_reference(contents, child)) references.push_back(*reference);
+            if (auto reference = read_reference(contents, child, id)) references.push_back(*reference);
         }
         return references.size() < kMaxReferences;
     });
@@ -71,6 +76,7 @@ std::optional<std::vector<ChunkReference>> read_chunk_references(Bytes contents,
     }
 
     std::vector<ChunkReference> references;
+    std::uint32_t next_id = 0;
     std::uint64_t at = position;
     for (int i = 0; i < kMaxTopLevelBlocks; ++i) {
         const std::optional<PropertyBlock> block = read_property_block(contents, at);
@@ -78,7 +84,7 @@ std::optional<std::vector<ChunkReference>> read_chunk_references(Bytes contents,
             warnings.emplace_back(layout_texts::kTrailerTruncated);
             break;
         }
-        if (block->type_code == kReferenceListType) collect_references(contents, *block, references);
+        if (block->type_code == kReferenceListType) collect_references(contents, *block, references, next_id);
         if (block->end <= at) break;
         at = block->end;
     }

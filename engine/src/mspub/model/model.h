@@ -66,9 +66,17 @@ struct PageStructure {
     std::vector<std::uint32_t> shape_ids;
     std::optional<std::string> name;
     bool is_master = false;
+    // Kept beside the document's pages rather than being one of them: the scratch area, or a holder of copies.
+    bool beside_pages = false;
 
     bool operator==(const PageStructure&) const = default;
 };
+
+// The structures that are pages of the document. In a publication's list they come first, in page order, so the
+// page index of a frame counts these alone.
+constexpr bool is_document_page(const PageStructure& structure) {
+    return !structure.is_master && !structure.beside_pages;
+}
 
 enum class FrameKind { TextFrame, Table, Picture, Shape };
 
@@ -82,13 +90,45 @@ constexpr std::string_view frame_kind_label(FrameKind kind) {
     return "shape";
 }
 
+// What a picture shape cuts away from each side of its picture: signed 16.16 fixed-point fractions of the picture's
+// height (top, bottom) or width (left, right). A negative value adds empty space on that side.
+struct PictureCrop {
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+
+    bool operator==(const PictureCrop&) const = default;
+};
+
+// Why a shape that names a picture through the drawing's picture store shows none.
+enum class PictureGap {
+    DeletedEntry,      // the entry is empty: the picture was deleted from the document
+    NoSuchEntry,       // the store has no entry of that number
+    NoRecordAtOffset,  // the entry points where no picture record of the picture stream starts
+};
+
+struct UnresolvedPicture {
+    std::uint64_t entry = 0;  // the picture-store entry the shape names, from 1
+    PictureGap gap = PictureGap::DeletedEntry;
+
+    bool operator==(const UnresolvedPicture&) const = default;
+};
+
 // A frame on the layout: from a shape of the chosen drawing, or from a layout item of the layout trailer.
 struct PlacedFrame {
-    std::optional<std::uint64_t> page;      // index among the page structures that are not master pages
+    std::optional<std::uint64_t> page;      // index among the document's pages (see is_document_page)
     std::optional<std::uint64_t> picture;   // picture record number (from 1)
     std::optional<std::uint32_t> textbox;   // story id
     std::optional<EmuRect> rect;            // page-relative
     FrameKind kind = FrameKind::Shape;
+    // Listed only by a structure kept beside the pages (the scratch area, a holder): it is on no page.
+    bool beside_pages = false;
+    // The frame's 0-based place in the chain of linked frames its story flows through.
+    std::optional<std::uint32_t> chain_position;
+    std::optional<PictureCrop> crop;
+    // Set when the shape names a picture that could not be resolved to a picture record; picture is then absent.
+    std::optional<UnresolvedPicture> unresolved_picture;
 
     bool operator==(const PlacedFrame&) const = default;
 };

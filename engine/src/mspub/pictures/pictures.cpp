@@ -178,6 +178,7 @@ PictureExtraction extract_pictures(Bytes delay_stream, std::vector<std::string>&
     Extractor extractor(limits);
     std::uint64_t examined = 0;
     std::uint64_t number = 0;
+    std::vector<PictureRecordStart> starts;
     std::optional<std::uint64_t> stopped_at;
     walk_records(delay_stream, 0, examined, [&](const RecordHeader& header, Bytes data, std::uint64_t offset) {
         if (extractor.full()) {
@@ -186,6 +187,7 @@ PictureExtraction extract_pictures(Bytes delay_stream, std::vector<std::string>&
         }
         if (const PictureRecordType* type = find_picture_type(header.type)) {
             extractor.record(*type, header.instance, data, ++number);
+            if (starts.size() < kMaxRecordStartsKept) starts.push_back(PictureRecordStart{offset, number});
         }
         return true;
     });
@@ -198,7 +200,9 @@ PictureExtraction extract_pictures(Bytes delay_stream, std::vector<std::string>&
             return true;
         });
     }
-    return extractor.finish(warnings, unread);
+    PictureExtraction extraction = extractor.finish(warnings, unread);
+    extraction.record_starts = std::move(starts);
+    return extraction;
 }
 
 }  // namespace tw

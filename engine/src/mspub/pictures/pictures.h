@@ -23,10 +23,23 @@ struct PictureLimits {
     std::uint64_t inflate_budget = std::uint64_t{1} << 30;
 };
 
+// Where a picture record starts in the stream, and its number: the picture store names pictures by these offsets.
+struct PictureRecordStart {
+    std::uint64_t offset = 0;
+    std::uint64_t record = 0;
+
+    bool operator==(const PictureRecordStart&) const = default;
+};
+
+// Record starts kept per document; a stream of more picture records than this is damage, and the records past it
+// cannot be named through the picture store.
+inline constexpr std::uint64_t kMaxRecordStartsKept = std::uint64_t{1} << 20;
+
 struct PictureExtraction {
     std::vector<EmbeddedPicture> pictures;  // in record order
     std::vector<PictureFailure> failures;   // in record order, at most max_listed_failures of them
     std::uint64_t failed_records = 0;       // every failed record, listed or not
+    std::vector<PictureRecordStart> record_starts;  // every picture record examined, in stream order
 };
 
 // Walks the stream and returns its pictures and failures. Appends its summary warnings to `warnings`.

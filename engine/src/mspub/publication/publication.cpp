@@ -82,20 +82,25 @@ std::expected<ParsedPublication, PubParseError> parse_publisher_file(Bytes file)
         pub.warnings.emplace_back(kQuillMissing);
     }
 
-    parse_layout_trailer(pub, *contents, pub.is_2002_or_later, pub.warnings);
+    const LayoutLinks links = parse_layout_trailer(pub, *contents, pub.is_2002_or_later, pub.warnings);
 
+    std::optional<std::vector<PictureStoreEntry>> picture_store;
     if (const auto escher = read_cfb_stream(*container, {"Escher", "EscherStm"})) {
-        const std::uint64_t placed_with_rect = place_drawing_stream(pub, *escher, pub.warnings);
+        const std::uint64_t placed_with_rect = place_drawing_stream(pub, *escher, links, pub.warnings);
         if (placed_with_rect == 0 && pub.shape_item_count != 0) pub.warnings.emplace_back(kNoFrameRectangles);
+        picture_store = read_picture_store(*escher);
     }
 
     // The picture stream can be most of the file: read in place, so it is not held twice while its pictures
     // are copied out.
+    std::vector<PictureRecordStart> record_starts;
     if (const auto delay = borrow_cfb_stream(*container, {"Escher", "EscherDelayStm"})) {
         PictureExtraction extracted = extract_pictures(delay->bytes(), pub.warnings);
         pub.pictures = std::move(extracted.pictures);
         pub.picture_failures = std::move(extracted.failures);
+        record_starts = std::move(extracted.record_starts);
     }
+    resolve_pictures(pub, picture_store, record_starts);
 
     return pub;
 }
