@@ -1,7 +1,8 @@
 // fuzz-module: mspub_frames mspub_escher mspub_property mspub_model
 // Reads the input as a drawing stream and places its drawings twice: on a default publication (page size
 // unknown) and on one with a page size and pages, so the whole placement runs. The streaming path and the
-// listed-drawings path must agree.
+// listed-drawings path must agree, and no frame is both on a page and beside the pages. The picture store is read
+// as well, and resolving the frames' pictures through it leaves each frame a picture or a reason, never both.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,10 @@ tw::ParsedPublication laid_out() {
     first.shape_ids = {2, 3, 1025};
     tw::PageStructure second;
     second.shape_ids = {4, 1026};
-    pub.page_structures = {master, first, second};
+    tw::PageStructure scratch;
+    scratch.shape_ids = {5, 1027};
+    scratch.beside_pages = true;
+    pub.page_structures = {first, second, master, scratch};
     return pub;
 }
 
@@ -46,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a != b || streamed.frames != listed.frames || streamed_warnings != listed_warnings ||
         streamed.fill_picture_ids != listed.fill_picture_ids) {
         __builtin_trap();
+    }
+    for (const tw::PlacedFrame& frame : streamed.frames) {
+        if (frame.page && frame.beside_pages) __builtin_trap();
+    }
+    const std::vector<tw::PictureRecordStart> starts = {{0, 1}, {100, 2}};
+    tw::resolve_pictures(streamed, tw::read_picture_store(stream), starts);
+    for (const tw::PlacedFrame& frame : streamed.frames) {
+        if (frame.picture && frame.unresolved_picture) __builtin_trap();
     }
     return 0;
 }

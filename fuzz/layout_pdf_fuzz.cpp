@@ -1,7 +1,8 @@
 // fuzz-module: mspub lib_layout pdf
 // A whole document on arbitrary bytes, from the parse through the page layout to the PDF: the layout must keep
-// its own promises (every picture item names a prepared image, no more page slots than the cap) and the writer
-// must always give a complete file.
+// its own promises (every picture item names a prepared image, a crop leaves part of its picture in each
+// direction, a text frame starts inside its story, no more page slots than the cap) and the writer must always give
+// a complete file.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(item.width >= 1.0) || !(item.height >= 1.0)) __builtin_trap();
             if (const auto* picture = std::get_if<tw::layout::Picture>(&item.content)) {
                 if (picture->image && *picture->image >= layout->images.size()) __builtin_trap();
+                if (picture->crop && !(picture->crop->left + picture->crop->right < 1 &&
+                                       picture->crop->top + picture->crop->bottom < 1)) {
+                    __builtin_trap();
+                }
+            }
+            if (const auto* text = std::get_if<tw::layout::TextFrame>(&item.content)) {
+                const std::size_t paragraphs = text->lines ? text->lines->size() : 0;
+                if (text->start.paragraph > paragraphs) __builtin_trap();
             }
         }
     }

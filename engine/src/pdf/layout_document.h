@@ -31,7 +31,7 @@ namespace layout {
 // of linked frames starts where the frame before it stopped.
 struct TextFrame {
     std::shared_ptr<const std::vector<std::string>> lines;  // UTF-8; null means no lines
-    TextPosition start;
+    TextPosition start{};
 
     bool operator==(const TextFrame& other) const {
         if (start != other.start) return false;
@@ -56,7 +56,7 @@ struct Crop {
 // A picture frame; image indexes LayoutDocument::images when the picture could be prepared.
 struct Picture {
     std::optional<std::size_t> image;
-    std::optional<Crop> crop;
+    std::optional<Crop> crop{};
 
     bool operator==(const Picture&) const = default;
 };

@@ -1,9 +1,15 @@
 // What independent readers make of the layout PDF: qpdf, poppler's tools and mupdf.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <array>
 #include <cmath>
+#include <expected>
+#include <sstream>
+#include <string_view>
 
+#include "common/utf.h"
 #include "pdf/pdf.h"
 #include "pdf/pdf_test_support.h"
 #include "pdf/win_ansi.h"
@@ -22,6 +28,18 @@ protected:
     }
     std::filesystem::path write(const LayoutDocument& document) {
         return folder_.write("layout.pdf", write_layout_pdf(document));
+    }
+    // The first page of a one-page document 144 points square, checked well formed and rendered at one pixel a
+    // point.
+    std::expected<pdf_check::Raster, std::string> render_square(const LayoutDocument& document) {
+        const std::filesystem::path pdf = write(document);
+        EXPECT_EQ(pdf_check::structural_problems(pdf, 2), "");
+        auto raster = pdf_check::render_page(pdf, 1, 72);
+        if (raster && (raster->width != 144 || raster->height != 144)) {
+            return std::unexpected("rendered at " + std::to_string(raster->width) + " x " +
+                                   std::to_string(raster->height));
+        }
+        return raster;
     }
     ScratchFolder folder_;
 };
@@ -177,12 +195,8 @@ TEST_F(Readers, TransparentPictureIsCompositedOverWhite) {
     LayoutDocument document;
     document.images = {transparent_image()};
     document.pages = {page({item(layout::Picture{0}, 0, 0, 144, 144)}, 144, 144)};
-    const std::filesystem::path pdf = write(document);
-    EXPECT_EQ(pdf_check::structural_problems(pdf, 2), "");
-    const auto raster = pdf_check::render_page(pdf, 1, 72);
+    const auto raster = render_square(document);
     ASSERT_TRUE(raster) << raster.error();
-    ASSERT_EQ(raster->width, 144u);
-    ASSERT_EQ(raster->height, 144u);
     for (std::size_t pixel = 0; pixel < 4; ++pixel) {
         const std::uint32_t x = (pixel % 2) * 72 + 36;
         const std::uint32_t y = (pixel / 2) * 72 + 36;
@@ -222,6 +236,146 @@ TEST_F(Readers, LongNotesListsStayReadable) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("Your original .pub file is untouched. Full detail is in the JSON report."),
               std::string::npos);
+}
+
+// A 2 x 2 RGB picture with a different colour in each corner, red and green over blue and yellow, as plain rows
+// compressed with zlib, so that every part of a cropped picture can be told from the others and from the page.
+PdfImage four_colour_image() {
+    const std::array<std::uint8_t, 12> rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+    std::vector<std::uint8_t> packed(compressBound(rows.size()));
+    uLongf length = packed.size();
+    if (compress(packed.data(), &length, rows.data(), rows.size()) != Z_OK) return {};
+    packed.resize(length);
+    PdfImage image;
+    image.data = ImageBytes::owned(std::move(packed));
+    image.width = 2;
+    image.height = 2;
+    image.filter = PdfImageFilter::Flate;
+    image.bits = 8;
+    return image;
+}
+
+std::array<int, 3> colour_of(char cell) {
+    switch (cell) {
+        case 'R': return {255, 0, 0};
+        case 'G': return {0, 255, 0};
+        case 'B': return {0, 0, 255};
+        case 'Y': return {255, 255, 0};
+        default: return {255, 255, 255};
+    }
+}
+
+struct CropCase {
+    std::string name;
+    layout::Crop crop;
+    // What the 72-point frame shows, in 12-point cells from its top row: R, G, B, Y for the picture's corners, a
+    // dot for the white page.
+    std::array<std::string_view, 6> cells;
+};
+
+class CropRendering : public Readers, public testing::WithParamInterface<CropCase> {};
+
+// The frame sits 36 points in from each edge of a page 144 points square, rendered at one pixel a point. Inside it
+// each cell shows its colour (a pixel kept clear of the cells' edges); outside it the page stays white, since the
+// cropped picture is drawn larger than its frame and only the clip keeps the cut parts off the page.
+TEST_P(CropRendering, FrameShowsTheKeptPartAndNothingBeyondIt) {
+    LayoutDocument document;
+    document.images = {four_colour_image()};
+    document.pages = {page({item(layout::Picture{0, GetParam().crop}, 36, 36, 72, 72)}, 144, 144)};
+    const auto raster = render_square(document);
+    ASSERT_TRUE(raster) << raster.error();
+
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < 144; ++y) {
+        for (std::uint32_t x = 0; x < 144; ++x) {
+            char expected = '.';
+            if (x >= 35 && x < 109 && y >= 35 && y < 109) {
+                if (x < 36 || x >= 108 || y < 36 || y >= 108) continue;  // the frame's edge
+                const std::uint32_t in_x = (x - 36) % 12;
+                const std::uint32_t in_y = (y - 36) % 12;
+                if (in_x == 0 || in_x == 11 || in_y == 0 || in_y == 11) continue;  // a cell's edge
+                expected = GetParam().cells[(y - 36) / 12][(x - 36) / 12];
+            }
+            const std::array<int, 3> colour = colour_of(expected);
+            bool same = true;
+            for (int c = 0; c < 3; ++c) same = same && std::abs(raster->at(x, y, c) - colour[c]) <= 8;
+            if (!same && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") should be " << expected << " but is "
+                              << raster->at(x, y, 0) << " " << raster->at(x, y, 1) << " " << raster->at(x, y, 2);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CropRendering,
+    testing::Values(
+        CropCase{"LeftHalfCut", {0.5, 0, 0, 0}, {"GGGGGG", "GGGGGG", "GGGGGG", "YYYYYY", "YYYYYY", "YYYYYY"}},
+        CropCase{"RightHalfCut", {0, 0, 0.5, 0}, {"RRRRRR", "RRRRRR", "RRRRRR", "BBBBBB", "BBBBBB", "BBBBBB"}},
+        CropCase{"TopHalfCut", {0, 0.5, 0, 0}, {"BBBYYY", "BBBYYY", "BBBYYY", "BBBYYY", "BBBYYY", "BBBYYY"}},
+        CropCase{"BottomHalfCut", {0, 0, 0, 0.5}, {"RRRGGG", "RRRGGG", "RRRGGG", "RRRGGG", "RRRGGG", "RRRGGG"}},
+        CropCase{"QuarterOffEverySide",
+                 {0.25, 0.25, 0.25, 0.25},
+                 {"RRRGGG", "RRRGGG", "RRRGGG", "BBBYYY", "BBBYYY", "BBBYYY"}},
+        CropCase{"NegativeLeftLeavesAWhiteStrip",
+                 {-0.5, 0, 0, 0},
+                 {"..RRGG", "..RRGG", "..RRGG", "..BBYY", "..BBYY", "..BBYY"}},
+        CropCase{"NegativeTopLeavesAWhiteStrip",
+                 {0, -0.5, 0, 0},
+                 {"......", "......", "RRRGGG", "RRRGGG", "BBBYYY", "BBBYYY"}},
+        CropCase{"LeftHalfCutAndRoomBelow",
+                 {0.5, 0, 0, -0.5},
+                 {"GGGGGG", "GGGGGG", "YYYYYY", "YYYYYY", "......", "......"}}),
+    [](const testing::TestParamInfo<CropCase>& info) { return info.param.name; });
+
+// A story flowed through three linked frames on two pages, each starting where the one before stopped, reads back
+// word for word once, in order: the frames split a paragraph in the middle and a reader decodes the accented
+// letters and the euro sign; characters the font cannot show read as the spaces they were drawn as.
+TEST_F(Readers, LinkedFramesReadBackAsTheStoryOnce) {
+    const auto story = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
+        "Linked frames carry one story: caf\u00E9 cr\u00E8me at \u20AC5, na\u00EFve fa\u00E7ade, \u65E5 an unshown "
+        "character, an emoji\U0001F600between two words, and enough further words that the first frame cannot "
+        "hold the whole paragraph.",
+        "",
+        "A second paragraph after an empty one, which the second frame or the third shows."});
+    struct Frame {
+        std::size_t page;
+        double x, y, width, height;
+    };
+    const Frame frames[] = {{0, 36, 36, 120, 40}, {0, 36, 120, 200, 30}, {1, 36, 36, 150, 400}};
+    LayoutDocument document;
+    document.pages = {page({}, 300, 200), page({}, 300, 450)};
+    TextPosition at;
+    for (const Frame& frame : frames) {
+        document.pages[frame.page].items.push_back(
+            item(layout::TextFrame{story, at}, frame.x, frame.y, frame.width, frame.height));
+        at = text_frame_end(*story, at, frame.width, frame.height);
+    }
+    ASSERT_EQ(at, (TextPosition{story->size(), 0})) << "the last frame is tall enough for the rest";
+    ASSERT_GT(std::get<layout::TextFrame>(document.pages[0].items[1].content).start.offset, 0u)
+        << "the second frame starts inside the first paragraph";
+
+    const std::filesystem::path pdf = write(document);
+    EXPECT_EQ(pdf_check::structural_problems(pdf, 3), "");
+    std::vector<std::string> read;
+    for (int number : {1, 2}) {
+        const auto words = pdf_check::page_words(pdf, number);
+        ASSERT_TRUE(words) << words.error();
+        for (const pdf_check::Word& word : *words) read.push_back(word.text);
+    }
+    std::string shown;
+    for (const std::string& paragraph : *story) {
+        for (std::size_t i = 0; i < paragraph.size();) {
+            const std::size_t from = i;
+            shown += win_ansi_code(decode_utf8_at(paragraph, i)) ? paragraph.substr(from, i - from) : " ";
+        }
+        shown += " ";
+    }
+    std::vector<std::string> expected;
+    std::istringstream in(shown);
+    for (std::string word; in >> word;) expected.push_back(word);
+    EXPECT_EQ(read, expected);
 }
 
 }  // namespace

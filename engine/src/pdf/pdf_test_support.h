@@ -7,12 +7,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "pdf/layout_document.h"
 #include "pdf/pdf.h"
 #include "testsupport/pdf_check/pdf_check.h"
+
+namespace tw {
+
+// Failure messages show a position as {paragraph, offset} rather than as raw bytes.
+inline void PrintTo(const TextPosition& position, std::ostream* out) {
+    *out << "{" << position.paragraph << ", " << position.offset << "}";
+}
+
+}  // namespace tw
 
 namespace tw::pdf_test {
 

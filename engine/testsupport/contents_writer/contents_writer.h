@@ -58,28 +58,28 @@ struct Rect {
 };
 
 struct PageSpec {
-    std::vector<std::uint32_t> shape_ids;
-    std::optional<std::string> name;
+    std::vector<std::uint32_t> shape_ids{};
+    std::optional<std::string> name{};
     bool master = false;                          // property 16 is 3 rather than 1
-    std::optional<std::uint16_t> kind;            // property 16 as given, in place of what master chooses
+    std::optional<std::uint16_t> kind{};          // property 16 as given, in place of what master chooses
     bool master_property = false;                 // a property 3, which only masters carry
-    std::optional<std::uint32_t> master_link;     // property 13: the id of this page's master page
+    std::optional<std::uint32_t> master_link{};   // property 13: the id of this page's master page
 };
 
 struct ItemSpec {
-    std::optional<Rect> rect;                          // property 0x60 with children 1 to 4
-    std::optional<std::uint32_t> chunk_shape_id;       // property 0x70 in the chunk
-    std::optional<std::uint32_t> reference_shape_id;   // property 7 of the reference
-    std::optional<std::uint32_t> parent_id;            // property 5 of the reference: the holder's id
-    std::optional<std::uint32_t> story_id;             // property 0x27 in the chunk
-    std::optional<std::uint32_t> chain_position;       // property 0x28 in the chunk
+    std::optional<Rect> rect{};                          // property 0x60 with children 1 to 4
+    std::optional<std::uint32_t> chunk_shape_id{};       // property 0x70 in the chunk
+    std::optional<std::uint32_t> reference_shape_id{};   // property 7 of the reference
+    std::optional<std::uint32_t> parent_id{};            // property 5 of the reference: the holder's id
+    std::optional<std::uint32_t> story_id{};           // property 0x27 in the chunk
+    std::optional<std::uint32_t> chain_position{};     // property 0x28 in the chunk
 };
 
 struct ReferenceSpec {
-    std::optional<std::uint32_t> chunk_type;  // property 2
-    std::optional<std::uint32_t> offset;      // property 4
-    std::optional<std::uint32_t> parent_id;   // property 5
-    std::optional<std::uint32_t> shape_id;    // property 7
+    std::optional<std::uint32_t> chunk_type{};  // property 2
+    std::optional<std::uint32_t> offset{};      // property 4
+    std::optional<std::uint32_t> parent_id{};   // property 5
+    std::optional<std::uint32_t> shape_id{};    // property 7
 };
 
 // The children of one 0x88 reference block.

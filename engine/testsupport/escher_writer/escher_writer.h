@@ -62,15 +62,15 @@ struct EscherProperty {
 struct ShapeSpec {
     bool group = false;
     std::uint32_t spid = 0;
-    std::optional<WriterRect> anchor;
-    std::optional<WriterRect> child_anchor;
-    std::optional<WriterRect> group_rect;
-    std::optional<std::uint32_t> textbox_id;
-    std::optional<std::uint32_t> client_id;
-    std::optional<std::uint32_t> picture_id;
-    std::optional<std::uint32_t> fill_picture_id;
-    std::optional<std::int32_t> rotation;          // 16.16 degrees
-    std::vector<EscherProperty> extra_properties;  // written after the others (crops, say)
+    std::optional<WriterRect> anchor{};
+    std::optional<WriterRect> child_anchor{};
+    std::optional<WriterRect> group_rect{};
+    std::optional<std::uint32_t> textbox_id{};
+    std::optional<std::uint32_t> client_id{};
+    std::optional<std::uint32_t> picture_id{};
+    std::optional<std::uint32_t> fill_picture_id{};
+    std::optional<std::int32_t> rotation{};        // 16.16 degrees
+    std::vector<EscherProperty> extra_properties{};  // written after the others (crops, say)
     std::uint32_t extra_flags = 0;                 // or-ed into the shape atom's flags
     // Which edges of the client anchor are written: bit 0 left (property 1) to bit 3 bottom (property 4). Real
     // files leave out an edge that is 0.

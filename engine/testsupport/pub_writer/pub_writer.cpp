@@ -39,9 +39,9 @@ void png_chunk(V& png, const char* type, const V& body) {
     put_u32be(png, crc32(png, type_at));
 }
 
-// An 8-bit RGB PNG whose pixels come from pixel(x, y, channel).
-template <typename Pixel>
-V make_png(std::uint32_t width, std::uint32_t height, Pixel pixel) {
+}  // namespace
+
+V make_png(std::uint32_t width, std::uint32_t height, const PixelSource& pixel) {
     V png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     V ihdr;
     put_u32be(ihdr, width);
@@ -60,6 +60,8 @@ V make_png(std::uint32_t width, std::uint32_t height, Pixel pixel) {
     png_chunk(png, "IEND", {});
     return png;
 }
+
+namespace {
 
 // A 32 x 24 baseline JPEG of a colour gradient.
 constexpr std::array<std::uint8_t, 367> kSampleJpeg = {

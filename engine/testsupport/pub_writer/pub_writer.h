@@ -3,6 +3,7 @@
 // of its own format. Used by the tests of the whole-document parse and by the bundled sample of the demo.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::vector<std::uint8_t> build_sample_pub(std::uint64_t extra_picture_bytes = 0
 
 // The streams of that sample, for tests that change one of them before building the file.
 PubStreams sample_pub_streams(std::uint64_t extra_picture_bytes = 0);
+
+// An 8-bit RGB PNG whose pixels come from pixel(x, y, channel).
+using PixelSource = std::function<std::uint8_t(std::uint32_t x, std::uint32_t y, int channel)>;
+std::vector<std::uint8_t> make_png(std::uint32_t width, std::uint32_t height, const PixelSource& pixel);
 
 // The pictures the sample holds, as complete files.
 std::vector<std::uint8_t> sample_png();

@@ -388,5 +388,158 @@ TEST(AssembleLayout, TheWrittenSamplePublication) {
     EXPECT_TRUE(doc.undrawn_picture_notes.empty());
 }
 
+// ---- Real documents: structures beside the pages, pictures through the store, crops, linked frames ---------------
+
+TEST(AssembleLayout, OnlyTheDocumentsPagesAreSlots) {
+    ParsedPublication p = letter(2);
+    PageStructure scratch{{1}, std::nullopt, false};
+    scratch.beside_pages = true;
+    p.page_structures.push_back(scratch);
+    p.page_structures.push_back(PageStructure{{1}, std::nullopt, true});
+    p.frames = {frame(FrameKind::Shape, 1, box(1, 1, 5, 5)), frame(FrameKind::Shape, 2, box(1, 1, 5, 5))};
+    const LayoutDocument doc = assemble(p);
+    ASSERT_EQ(doc.pages.size(), 1u);  // page 2 only: index 2 names no page of the document
+    EXPECT_EQ(doc.undrawable_page_structures, 0u);
+}
+
+TEST(AssembleLayout, FramesBesideThePagesAreListedAsOffThePage) {
+    ParsedPublication p = letter(1);
+    p.pictures = {png(1)};
+    PlacedFrame scratch_text = text_frame(3, box(10, 10, 100, 100));  // inside the page area, yet on no page
+    scratch_text.page.reset();
+    scratch_text.beside_pages = true;
+    PlacedFrame scratch_picture = picture_frame(1, std::nullopt, box(10, 10, 100, 100));
+    scratch_picture.beside_pages = true;
+    p.frames = {scratch_text, scratch_picture, frame(FrameKind::Shape, 0, box(1, 1, 5, 5))};
+    const LayoutDocument doc = assemble(p);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.pages[0].items.size(), 1u);
+    EXPECT_EQ(doc.off_page_frames, 2u);
+    EXPECT_EQ(doc.unplaced_notes,
+              (std::vector<std::string>{"text frame that sat outside the page area (Publisher's off-page workspace)",
+                                        "picture that sat outside the page area (Publisher's off-page workspace)"}));
+    ASSERT_EQ(doc.undrawn_picture_notes.size(), 1u);
+    EXPECT_NE(doc.undrawn_picture_notes[0].find("the only frame displaying it sat outside the page area"),
+              std::string::npos);
+}
+
+TEST(AssembleLayout, PictureFramesWhoseStoreEntryLeadsNowhereAreNotedOnce) {
+    ParsedPublication p = letter(1);
+    p.pictures = {png(1)};
+    auto unresolved = [](std::uint64_t entry, PictureGap gap, double x) {
+        PlacedFrame f = frame(FrameKind::Picture, 0, box(x, 10, 20, 20));
+        f.unresolved_picture = UnresolvedPicture{entry, gap};
+        return f;
+    };
+    PlacedFrame off_page = unresolved(9, PictureGap::DeletedEntry, -500);
+    p.frames = {unresolved(4, PictureGap::NoRecordAtOffset, 10), unresolved(2, PictureGap::DeletedEntry, 40),
+                unresolved(2, PictureGap::DeletedEntry, 70),    unresolved(7, PictureGap::NoSuchEntry, 100),
+                picture_frame(1, 0, box(130, 10, 20, 20)),       off_page};
+    const LayoutDocument doc = assemble(p);
+    EXPECT_EQ(doc.undrawn_picture_notes,
+              (std::vector<std::string>{
+                  "picture frame naming picture-store entry 2: that entry is empty because its picture was deleted "
+                  "from the document, so there is no picture to draw",
+                  "picture frame naming picture-store entry 4: the entry points to a place in the picture stream "
+                  "where no picture starts, so which picture it meant cannot be proven",
+                  "picture frame naming picture-store entry 7: the document's picture store has no such entry"}));
+    EXPECT_EQ(doc.undrawn_picture_frames, 3u);
+    EXPECT_EQ(doc.unshown_pictures, 0u);
+    // Each frame is still outlined where it sat, with nothing in it.
+    ASSERT_EQ(doc.pages[0].items.size(), 5u);
+    EXPECT_EQ(std::get<layout::Picture>(doc.pages[0].items[0].content), layout::Picture{});
+    EXPECT_TRUE(std::get<layout::Picture>(doc.pages[0].items[4].content).image);
+}
+
+TEST(AssembleLayout, CropsBecomeFractionsUnlessASidePairLeavesNothing) {
+    struct Case {
+        const char* name;
+        PictureCrop crop;
+        std::optional<layout::Crop> expected;
+    };
+    constexpr std::int32_t kHalf = 32768;
+    constexpr std::int32_t kQuarter = 16384;
+    const std::vector<Case> cases = {
+        {"top", {.top = kQuarter}, layout::Crop{0, 0.25, 0, 0}},
+        {"bottom", {.bottom = kHalf}, layout::Crop{0, 0, 0, 0.5}},
+        {"left", {.left = kQuarter}, layout::Crop{0.25, 0, 0, 0}},
+        {"right", {.right = kHalf}, layout::Crop{0, 0, 0.5, 0}},
+        {"negative adds room", {.left = -kQuarter, .right = kQuarter}, layout::Crop{-0.25, 0, 0.25, 0}},
+        {"a side pair of 1 or more", {.top = kHalf, .bottom = kHalf, .left = kQuarter}, std::nullopt},
+        {"all zero", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ParsedPublication p = letter(1);
+        p.pictures = {png(1)};
+        PlacedFrame f = picture_frame(1, 0, box(10, 10, 50, 50));
+        f.crop = c.crop;
+        p.frames = {f};
+        const LayoutDocument doc = assemble(p);
+        ASSERT_EQ(doc.pages.size(), 1u) << c.name;
+        const auto& picture = std::get<layout::Picture>(doc.pages[0].items[0].content);
+        EXPECT_EQ(picture.crop, c.expected) << c.name;
+        EXPECT_EQ(picture.image, 0u) << c.name;
+    }
+}
+
+// Helvetica at 10 points: each of these words is 22.24 points wide and a blank 2.78, so a frame 30 points wide
+// holds one word a line and one 60 points wide two; 24 points of height hold two lines.
+const std::string kChainStory = "aaaa bbbb cccc dddd eeee ffff gggg";
+
+PlacedFrame linked(std::optional<std::uint32_t> position, std::optional<EmuRect> rect) {
+    PlacedFrame f = text_frame(5, rect);
+    f.chain_position = position;
+    return f;
+}
+
+std::vector<TextPosition> starts_of(const ParsedPublication& p) {
+    std::optional<LayoutDocument> doc = assemble_layout(p, kVersion);
+    std::vector<TextPosition> starts;
+    if (!doc) return starts;
+    for (const LayoutPage& page : doc->pages) {
+        for (const LayoutItem& item : page.items) starts.push_back(std::get<layout::TextFrame>(item.content).start);
+    }
+    return starts;
+}
+
+ParsedPublication chain_publication(std::vector<PlacedFrame> frames) {
+    ParsedPublication p = letter(1);
+    p.stories = {Story{kChainStory, {}, 5}};
+    p.frames = std::move(frames);
+    return p;
+}
+
+TEST(AssembleLayout, StoryFlowsThroughItsLinkedFramesInChainOrder) {
+    // Listed out of chain order, and of different widths: the third frame begins at "gggg" (byte 30), the second
+    // at "cccc" (byte 10).
+    const ParsedPublication p = chain_publication({linked(2, box(10, 300, 30, 36)), linked(0, box(10, 10, 30, 24)),
+                                                   linked(1, box(100, 10, 60, 24))});
+    EXPECT_EQ(starts_of(p), (std::vector<TextPosition>{{0, 30}, {0, 0}, {0, 10}}));
+}
+
+TEST(AssembleLayout, LinkedFramesOffThePageOrWithoutAPositionKeepTheirPlace) {
+    // The second frame sits off the page: it still takes "cccc" and "dddd". The third has no position: nothing can
+    // be measured, so the fourth continues where the second stopped.
+    const ParsedPublication p =
+        chain_publication({linked(0, box(10, 10, 30, 24)), linked(1, box(-500, 10, 30, 24)),
+                           linked(2, std::nullopt), linked(3, box(10, 100, 30, 24))});
+    EXPECT_EQ(starts_of(p), (std::vector<TextPosition>{{0, 0}, {0, 20}}));
+}
+
+TEST(AssembleLayout, ChainsThatCannotBeTrustedShowTheStoryFromItsStart) {
+    const std::vector<std::pair<const char*, std::vector<std::optional<std::uint32_t>>>> cases = {
+        {"a place repeated", {0, 1, 1}},
+        {"a place missing", {0, std::nullopt, 1}},
+        {"not 0 to n - 1", {0, 1, 3}},
+    };
+    for (const auto& [name, positions] : cases) {
+        std::vector<PlacedFrame> frames;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            frames.push_back(linked(positions[i], box(10 + 100 * static_cast<double>(i), 10, 30, 24)));
+        }
+        EXPECT_EQ(starts_of(chain_publication(frames)), (std::vector<TextPosition>(3, TextPosition{0, 0}))) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -68,11 +68,15 @@ void append_census(std::string& out, const ParsedPublication& publication, const
     const std::uint64_t d = *publication.page_chunk_count;
     std::uint64_t f = 0;
     std::uint64_t s = 0;
+    // Of the structures carrying shapes, those that are pages: the scratch area and the holders kept beside the
+    // pages carry shapes too but were never going to give a page, so they do not make the figures disagree.
+    std::uint64_t s_pages = 0;
     for (const PageStructure& structure : publication.page_structures) {
         if (structure.is_master) {
             ++f;
         } else if (!structure.shape_ids.empty()) {
             ++s;
+            if (!structure.beside_pages) ++s_pages;
         }
     }
     const std::uint64_t u = saturating_sub(saturating_sub(d, f), s);
@@ -104,14 +108,14 @@ void append_census(std::string& out, const ParsedPublication& publication, const
     out += '\n';
 
     const std::uint64_t r = saturating_add(p, x);
-    if (s > r) {
+    if (s_pages > r) {
         out += kUnaccountedStart;
-        append_number(out, s - r);
+        append_number(out, s_pages - r);
         out += kUnaccountedEnd;
         out += '\n';
-    } else if (r > s) {
+    } else if (r > s_pages) {
         out += kSurplusStart;
-        append_number(out, r - s);
+        append_number(out, r - s_pages);
         out += kSurplusEnd;
         out += '\n';
     }

@@ -107,6 +107,22 @@ TEST(TextFlow, CensusAndBalanceNotes) {
     }
 }
 
+// The scratch area and the holders carry shapes but are no pages: they are counted among the structures that carry
+// shapes, and are not taken for pages that went missing.
+TEST(TextFlow, StructuresBesideThePagesAreNotMissingPages) {
+    ParsedPublication p = census(4, 1, 2, 0);
+    PageStructure scratch = page({9});
+    scratch.beside_pages = true;
+    p.page_structures.push_back(scratch);
+    const std::string expected =
+        kTitle2002 +
+        "page chunks in layout directory: 4 (internal structures, not a page count) " EM " 1 master/background, 3 "
+        "carrying shapes, 0 unused/empty template page structure(s)\n"
+        "pages reconstructed: 2 (the same number of layout pages is in the PDF)\n" +
+        kNoStories;
+    EXPECT_EQ(extract_text_flow(p, layout_of(2, 0)), expected);
+}
+
 TEST(TextFlow, PageSizeInMillimetres) {
     struct Case {
         std::uint32_t width;

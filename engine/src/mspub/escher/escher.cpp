@@ -223,6 +223,7 @@ struct GroupScope {
     bool is_group = false;
     std::optional<std::size_t> own;    // the group's own shape, once read
     std::optional<std::size_t> outer;  // the own shape of the enclosing group
+    bool inside_group = false;         // this container or one around it is a group container
 
     std::optional<std::size_t> innermost() const { return is_group ? own : outer; }
 };
@@ -240,20 +241,20 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
             case kBlipStore:
             case kDrawingContainer:
             case kSolverContainer: {
-                GroupScope inner{.is_group = false, .own = std::nullopt, .outer = scope.innermost()};
+                GroupScope inner{.is_group = false, .own = std::nullopt, .outer = scope.innermost(),
+                                 .inside_group = scope.inside_group};
                 walk_container(walk, h->data, h->end, depth + 1, inner);
                 break;
             }
             case kGroupContainer: {
                 const std::size_t group_first = walk.shapes.size();
-                GroupScope inner{.is_group = true, .own = std::nullopt, .outer = scope.innermost()};
+                GroupScope inner{.is_group = true, .own = std::nullopt, .outer = scope.innermost(), .inside_group = true};
                 walk_container(walk, h->data, h->end, depth + 1, inner);
                 map_group(walk, group_first);
                 break;
             }
             case kShapeContainer: {
                 DrawingShape shape = read_shape(walk.stream, h->data, h->end);
-                const bool in_any_group = scope.is_group || scope.outer.has_value();
                 if (scope.is_group && !scope.own) {
                     shape.group = scope.outer;
                     scope.own = walk.shapes.size();
@@ -261,7 +262,7 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
                     shape.group = scope.innermost();
                 }
                 // Only a shape directly in the drawing can be its background; the flag means nothing on a member.
-                shape.is_background = shape.is_background && !in_any_group;
+                shape.is_background = shape.is_background && !scope.inside_group;
                 walk.pending.push_back(shape.child_anchor
                                            ? std::optional<Outline>(Outline{*shape.child_anchor, std::nullopt})
                                            : std::nullopt);

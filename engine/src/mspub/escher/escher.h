@@ -23,10 +23,10 @@ struct DrawingShape {
     std::optional<std::uint32_t> client_id;
     std::optional<std::uint32_t> picture_id;       // an entry of the picture store, from 1
     std::optional<std::uint32_t> fill_picture_id;  // likewise
-    std::optional<std::int32_t> rotation;          // 16.16 fixed-point degrees, clockwise
-    std::optional<PictureCrop> crop;
+    std::optional<std::int32_t> rotation{};        // 16.16 fixed-point degrees, clockwise
+    std::optional<PictureCrop> crop{};
     // The position in the drawing of the own shape of the innermost group this shape is a member of.
-    std::optional<std::size_t> group;
+    std::optional<std::size_t> group{};
     bool is_group = false;
     // The page background: flagged so and directly in the drawing container, with no anchor by design.
     bool is_background = false;

@@ -122,7 +122,7 @@ DrawingShape read_one_shape(const std::function<void(EscherWriter&)>& children) 
     return d.empty() ? DrawingShape{} : d.front();
 }
 
-TEST(ReadShape, ClientAnchorNeedsFourPropertiesAndAPositiveSize) {
+TEST(ReadShape, ClientAnchorNeedsAPositiveSize) {
     struct Case {
         const char* name;
         V blocks;
@@ -139,20 +139,45 @@ TEST(ReadShape, ClientAnchorNeedsFourPropertiesAndAPositiveSize) {
          std::nullopt},
         {"top above bottom reversed", concat({block_u32(1, 10), block_u32(2, 50), block_u32(3, 30), block_u32(4, 40)}),
          std::nullopt},
-        {"missing property 4", concat({block_u32(1, 10), block_u32(2, 20), block_u32(3, 30)}), std::nullopt},
+        {"a left-out bottom reads 0, above the top", concat({block_u32(1, 10), block_u32(2, 20), block_u32(3, 30)}),
+         std::nullopt},
         {"first of a repeated property wins", concat({block_u32(1, 10), block_u32(1, 25), block_u32(2, 20),
                                                        block_u32(3, 30), block_u32(4, 40)}),
          EmuRect{10, 20, 30, 40}},
         {"16-bit forms count", concat({testsupport::block_u16(1, 1), testsupport::block_u16(2, 2),
                                        testsupport::block_u16(3, 3), testsupport::block_u16(4, 4)}),
          EmuRect{1, 2, 3, 4}},
-        {"an unreadable block ends the search", concat({block_u32(1, 10), block_u32(2, 20), block_u32(3, 30),
+        {"an unreadable block ends the search", concat({block_u32(1, u(-10)), block_u32(2, u(-20)), block_u32(3, 30),
                                                         V{4, 0x20, 1}}),
-         std::nullopt},
+         EmuRect{-10, -20, 30, 0}},
     };
     for (const auto& c : cases) {
         const DrawingShape s = read_one_shape(
             [&](EscherWriter& w) { w.client_record(testsupport::kEscherClientAnchor, c.blocks); });
+        EXPECT_EQ(s.anchor, c.anchor) << c.name;
+    }
+}
+
+TEST(ReadShape, ClientAnchorLeavesOutEdgesOnThePageCentre) {
+    // Edges are measured from the page's centre and one that lies on it is not written: it reads 0.
+    struct Case {
+        const char* name;
+        WriterRect rect;
+        std::uint8_t edges;  // bit 0 left .. bit 3 bottom
+        std::optional<EmuRect> anchor;
+    };
+    const std::vector<Case> cases{
+        {"left left out", {0, -100, 300, 200}, 0b1110, EmuRect{0, -100, 300, 200}},
+        {"top left out", {-100, 0, 300, 200}, 0b1101, EmuRect{-100, 0, 300, 200}},
+        {"right left out", {-300, -100, 0, 200}, 0b1011, EmuRect{-300, -100, 0, 200}},
+        {"bottom left out", {-300, -200, 100, 0}, 0b0111, EmuRect{-300, -200, 100, 0}},
+        {"left and top left out", {0, 0, 300, 200}, 0b1100, EmuRect{0, 0, 300, 200}},
+        {"all four left out", {0, 0, 0, 0}, 0b0000, std::nullopt},
+        {"a vertical line", {10, -100, 10, 200}, 0b1111, std::nullopt},
+        {"a line along the centre, top and bottom left out", {-100, 0, 300, 0}, 0b0101, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const DrawingShape s = read_one_shape([&](EscherWriter& w) { w.client_anchor(c.rect, c.edges); });
         EXPECT_EQ(s.anchor, c.anchor) << c.name;
     }
 }
@@ -221,6 +246,46 @@ TEST(ReadShape, PropertyTablesSetPicturesFromNonZeroEntries) {
         });
         EXPECT_EQ(s.picture_id, c.picture) << c.name;
         EXPECT_EQ(s.fill_picture_id, c.fill) << c.name;
+    }
+}
+
+TEST(ReadShape, PropertyTablesGiveRotationAndCrop) {
+    using testsupport::fixed_16_16;
+    struct Case {
+        const char* name;
+        std::vector<testsupport::EscherProperty> entries;
+        std::optional<std::int32_t> rotation;
+        std::optional<PictureCrop> crop;
+    };
+    const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    const std::int32_t quarter = fixed_16_16(0.25);
+    const std::int32_t eighth = fixed_16_16(0.125);
+    constexpr std::uint16_t kComplex = 0x8000;
+    const std::vector<Case> cases{
+        {"rotation", {{testsupport::kPropRotation, u(fixed_16_16(90))}}, fixed_16_16(90), {}},
+        {"a negative rotation keeps its sign", {{testsupport::kPropRotation, u(fixed_16_16(-90))}}, fixed_16_16(-90),
+         {}},
+        {"a complex rotation is no angle", {{testsupport::kPropRotation | kComplex, u(fixed_16_16(90))}}, {}, {}},
+        {"crop from the top", {{testsupport::kPropCropTop, u(quarter)}}, {}, PictureCrop{quarter, 0, 0, 0}},
+        {"crop from the bottom", {{testsupport::kPropCropBottom, u(quarter)}}, {}, PictureCrop{0, quarter, 0, 0}},
+        {"crop from the left", {{testsupport::kPropCropLeft, u(quarter)}}, {}, PictureCrop{0, 0, quarter, 0}},
+        {"crop from the right", {{testsupport::kPropCropRight, u(quarter)}}, {}, PictureCrop{0, 0, 0, quarter}},
+        {"a negative crop keeps its sign", {{testsupport::kPropCropLeft, u(-eighth)}}, {},
+         PictureCrop{0, 0, -eighth, 0}},
+        {"all four sides", {{testsupport::kPropCropRight, 4}, {testsupport::kPropCropLeft, 3},
+                            {testsupport::kPropCropBottom, 2}, {testsupport::kPropCropTop, 1}},
+         {}, PictureCrop{1, 2, 3, 4}},
+        {"zero on every side is no crop", {{testsupport::kPropCropTop, 0}, {testsupport::kPropCropBottom, 0},
+                                           {testsupport::kPropCropLeft, 0}, {testsupport::kPropCropRight, 0}},
+         {}, {}},
+        {"a complex crop is no crop", {{testsupport::kPropCropTop | kComplex, u(quarter)}}, {}, {}},
+        {"the picture after the crops is no crop", {{testsupport::kPropPicture, 3}}, {}, {}},
+        {"nor the property before them", {{0x0FF, 3}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const DrawingShape s = read_one_shape([&](EscherWriter& w) { w.properties(c.entries); });
+        EXPECT_EQ(s.rotation, c.rotation) << c.name;
+        EXPECT_EQ(s.crop, c.crop) << c.name;
     }
 }
 
@@ -432,6 +497,269 @@ TEST(GroupMapping, UnanchoredTopLevelGroupPlacesNothing) {
                     [&](EscherWriter& g) { g.shape(member({1, 1, 2, 2})); });
     });
     EXPECT_EQ(anchors_of(only_drawing(stream)), (std::vector<std::optional<EmuRect>>{std::nullopt, std::nullopt}));
+}
+
+TEST(GroupMapping, GroupAnchorLeavingOutAnEdgeStillPlacesItsMembers) {
+    // The group's left edge lies on the page's centre and is not written; it is (0,-1000)-(2000,1000), ten EMU
+    // to a unit of its space, so the member's (100,100)-(200,200) lands at (1000,0)-(2000,1000).
+    ShapeSpec group = group_shape(WriterRect{0, -1000, 2000, 1000}, std::nullopt, WriterRect{0, 0, 200, 200});
+    group.anchor_edges = 0b1110;
+    const V stream = one_drawing([&](EscherWriter& w) {
+        write_group(w, group, [](EscherWriter& g) { g.shape(member({100, 100, 200, 200})); });
+    });
+    EXPECT_EQ(anchors_of(only_drawing(stream)),
+              (std::vector<std::optional<EmuRect>>{EmuRect{0, -1000, 2000, 1000}, EmuRect{1000, 0, 2000, 1000}}));
+}
+
+// ---- Rotated groups -------------------------------------------------------------------------------------------
+
+ShapeSpec turned(ShapeSpec s, double degrees) {
+    s.rotation = testsupport::fixed_16_16(degrees);
+    return s;
+}
+
+TEST(GroupRotation, MembersTurnClockwiseAboutTheGroupsCentre) {
+    // The group is 400 x 100 unturned, at (1000,1000)-(1400,1100) one EMU to a unit, centre (1200,1050). Turned
+    // into the quarters around the sides it is stored with its sides swapped about that centre:
+    // (1150,850)-(1250,1250). The member is its top-left part (0,0)-(100,50): before the turn 200..100 left of
+    // the centre and 50..0 above it. Clockwise with y down, a point (dx, dy) from the centre goes to (-dy, dx) by
+    // a quarter turn, to (-dx, -dy) by a half and to (dy, -dx) by three quarters.
+    const WriterRect upright{1000, 1000, 1400, 1100};
+    const WriterRect on_its_side{1150, 850, 1250, 1250};
+    struct Case {
+        const char* name;
+        double degrees;
+        WriterRect stored;
+        EmuRect placed;
+    };
+    const std::vector<Case> cases{
+        {"unrotated", 0, upright, {1000, 1000, 1100, 1050}},
+        // dx -200..-100, dy -50..0 become x 0..50 and y -200..-100 from the centre: the left end goes to the top.
+        {"a quarter turn", 90, on_its_side, {1200, 850, 1250, 950}},
+        {"a half turn", 180, upright, {1300, 1050, 1400, 1100}},
+        {"three quarters", 270, on_its_side, {1150, 1150, 1200, 1250}},
+        {"-90 degrees is three quarters", -90, on_its_side, {1150, 1150, 1200, 1250}},
+        // cos 30 = 0.866, sin 30 = 0.5; x = dx cos - dy sin, y = dx sin + dy cos at the corners:
+        // (-200,-50) -> (-148.2,-143.3), (-100,-50) -> (-61.6,-93.3), (-100,0) -> (-86.6,-50), (-200,0) ->
+        // (-173.2,-100). Across -173.2..-61.6 and down -143.3..-50 from (1200,1050): (1026.8,906.7)-(1138.4,1000),
+        // rounded.
+        {"30 degrees", 30, upright, {1027, 907, 1138, 1000}},
+    };
+    for (const auto& c : cases) {
+        const ShapeSpec group = turned(group_shape(c.stored, std::nullopt, WriterRect{0, 0, 400, 100}), c.degrees);
+        const V stream = one_drawing(
+            [&](EscherWriter& w) { write_group(w, group, [](EscherWriter& g) { g.shape(member({0, 0, 100, 50})); }); });
+        const Drawing d = only_drawing(stream);
+        ASSERT_EQ(d.size(), 2u) << c.name;
+        EXPECT_EQ(d[1].anchor, c.placed) << c.name;
+    }
+}
+
+TEST(GroupRotation, RowOfDotsInAQuarterTurnedGroupKeepsTheirSize) {
+    // A row of four 10 x 10 dots, 100 apart, across a 400 x 10 group turned a quarter: unturned it stands at
+    // (1000,1000)-(1400,1010), centre (1200,1005), stored as (1195,805)-(1205,1205). Dot i spans dx
+    // -200+100i..-190+100i and dy -5..5, so it lands at x 1195..1205 and y 805+100i..815+100i: a column of dots.
+    const ShapeSpec group =
+        turned(group_shape(WriterRect{1195, 805, 1205, 1205}, std::nullopt, WriterRect{0, 0, 400, 10}), 90);
+    const V stream = one_drawing([&](EscherWriter& w) {
+        write_group(w, group, [](EscherWriter& g) {
+            for (std::int32_t i = 0; i < 4; ++i) g.shape(member({100 * i, 0, 100 * i + 10, 10}));
+        });
+    });
+    const Drawing d = only_drawing(stream);
+    ASSERT_EQ(d.size(), 5u);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d[static_cast<std::size_t>(i) + 1].anchor, (EmuRect{1195, 805 + 100 * i, 1205, 815 + 100 * i}))
+            << "dot " << i;
+    }
+}
+
+TEST(GroupRotation, NestedGroupsComposeTheirTurns) {
+    struct Case {
+        const char* name;
+        ShapeSpec outer;
+        ShapeSpec inner;
+        WriterRect member;
+        std::vector<std::optional<EmuRect>> anchors;  // outer group, inner group, member
+    };
+    // The quarter-turned outer group of the last two cases: 200 x 100 unturned at (1000,1000)-(1200,1100), one
+    // EMU to a unit, centre (1100,1050); a point (dx, dy) from the centre goes to (-dy, dx).
+    const ShapeSpec turned_outer =
+        turned(group_shape(WriterRect{1050, 950, 1150, 1150}, std::nullopt, WriterRect{0, 0, 200, 100}), 90);
+    const std::vector<Case> cases{
+        // Outer: ten EMU to a unit. Inner: 40 x 20 unturned at (60,90)-(100,110) of the outer space, centre
+        // (80,100), stored as (70,80)-(90,120). The member, its left quarter (60..70 across), spans dx -20..-10
+        // and dy -10..10: turned it is x 70..90, y 80..90, the top quarter of the inner group, times ten.
+        {"a quarter-turned group in an unrotated one",
+         group_shape(WriterRect{0, 0, 2000, 2000}, std::nullopt, WriterRect{0, 0, 200, 200}),
+         turned(group_shape(std::nullopt, WriterRect{70, 80, 90, 120}, WriterRect{0, 0, 40, 20}), 90),
+         {0, 0, 10, 20},
+         {EmuRect{0, 0, 2000, 2000}, EmuRect{700, 800, 900, 1200}, EmuRect{700, 800, 900, 900}}},
+        // Inner: the outer space's left half (0,0)-(100,100), ten units to one of its own. The member (0,0)-(5,5)
+        // is (0,0)-(50,50) of the outer space, dx -100..-50 and dy -50..0: turned, x 1100..1150 and y 950..1000.
+        // The inner group's dx -100..0 and dy -50..50 turn to x 1050..1150 and y 950..1050.
+        {"an unrotated group in a quarter-turned one", turned_outer,
+         group_shape(std::nullopt, WriterRect{0, 0, 100, 100}, WriterRect{0, 0, 10, 10}), {0, 0, 5, 5},
+         {EmuRect{1050, 950, 1150, 1150}, EmuRect{1050, 950, 1150, 1050}, EmuRect{1100, 950, 1150, 1000}}},
+        // Inner: 100 x 50 unturned at (0,25)-(100,75) of the outer space, centre (50,50), stored as (25,0)-(75,100).
+        // Its left half (0,25)-(50,75), dx -50..0 and dy -25..25, turns to (25,0)-(75,50). In the outer group
+        // that is dx -75..-25 and dy -50..0 from (1100,1050): x 1100..1150, y 975..1025. The inner group's stored
+        // (25,0)-(75,100) is dx -75..-25 and dy -50..50: x 1050..1150, y 975..1025.
+        {"a quarter-turned group in a quarter-turned one", turned_outer,
+         turned(group_shape(std::nullopt, WriterRect{25, 0, 75, 100}, WriterRect{0, 0, 100, 50}), 90),
+         {0, 0, 50, 50},
+         {EmuRect{1050, 950, 1150, 1150}, EmuRect{1050, 975, 1150, 1025}, EmuRect{1100, 975, 1150, 1025}}},
+    };
+    for (const auto& c : cases) {
+        const V stream = one_drawing([&](EscherWriter& w) {
+            write_group(w, c.outer, [&](EscherWriter& g) {
+                write_group(g, c.inner, [&](EscherWriter& i) { i.shape(member(c.member)); });
+            });
+        });
+        EXPECT_EQ(anchors_of(only_drawing(stream)), c.anchors) << c.name;
+    }
+}
+
+TEST(GroupRotation, TurnedInnerGroupPlacesMembersSmallerThanAUnitOfTheOuterSpace) {
+    // Outer: 10000 EMU to a unit of its 0..10 space. Inner: covering the whole outer space, a tenth of an outer
+    // unit to one of its own, turned by half. The member (10,10)-(14,14) is (1,1)-(1.4,1.4) of the outer space;
+    // turned about (5,5) it is (8.6,8.6)-(9,9), 4000 EMU square on the page at (86000,86000). Only the page
+    // rectangle is rounded: rounding the outline in outer units on the way makes it (9,9)-(9,9) and loses it.
+    const V stream = one_drawing([&](EscherWriter& w) {
+        write_group(w, group_shape(WriterRect{0, 0, 100000, 100000}, std::nullopt, WriterRect{0, 0, 10, 10}),
+                    [&](EscherWriter& g) {
+                        write_group(g,
+                                    turned(group_shape(std::nullopt, WriterRect{0, 0, 10, 10},
+                                                       WriterRect{0, 0, 100, 100}),
+                                           180),
+                                    [](EscherWriter& i) { i.shape(member({10, 10, 14, 14})); });
+                    });
+    });
+    const Drawing d = only_drawing(stream);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[2].anchor, (EmuRect{86000, 86000, 90000, 90000}));
+}
+
+// ---- Group membership and the background ----------------------------------------------------------------------
+
+ShapeSpec flagged_background() {
+    ShapeSpec s;
+    s.extra_flags = testsupport::kShapeFlagBackground;
+    return s;
+}
+
+TEST(ShapePlace, EachShapeNamesTheOwnShapeOfItsInnermostGroup) {
+    // A group's own shape belongs to the group around it; its members and nested groups' own shapes to it.
+    const ShapeSpec plain;
+    const ShapeSpec group = group_shape(std::nullopt, std::nullopt, WriterRect{0, 0, 10, 10});
+    const V stream = one_drawing([&](EscherWriter& w) {
+        w.shape(plain);                                          // 0: directly in the drawing
+        write_group(w, group, [&](EscherWriter& p) {             // 1: the patriarch
+            p.shape(plain);                                      // 2
+            write_group(p, group, [&](EscherWriter& g) {         // 3
+                g.shape(plain);                                  // 4
+                write_group(g, group, [&](EscherWriter& h) {     // 5
+                    h.shape(plain);                              // 6
+                });
+                g.shape(plain);                                  // 7: after a nested group closes
+            });
+            p.shape(plain);                                      // 8
+        });
+        w.shape(plain);                                          // 9: after the patriarch
+    });
+    std::vector<std::optional<std::size_t>> groups;
+    for (const DrawingShape& s : only_drawing(stream)) groups.push_back(s.group);
+    const std::vector<std::optional<std::size_t>> expected{std::nullopt, std::nullopt, 1u, 1u, 3u,
+                                                           3u,           5u,           3u, 1u, std::nullopt};
+    EXPECT_EQ(groups, expected);
+}
+
+TEST(ShapePlace, OnlyAFlaggedShapeDirectlyInTheDrawingIsTheBackground) {
+    const ShapeSpec group = group_shape(std::nullopt, std::nullopt, WriterRect{0, 0, 10, 10});
+    ShapeSpec flagged_group = group;
+    flagged_group.extra_flags = testsupport::kShapeFlagBackground;
+    const V stream = one_drawing([&](EscherWriter& w) {
+        write_group(w, flagged_group, [&](EscherWriter& p) {     // 0: a group's own shape
+            p.shape(flagged_background());                       // 1: a member
+            write_group(p, flagged_group, [&](EscherWriter& g) { // 2: a nested group's own shape
+                g.shape(flagged_background());                   // 3: a member of the nested group
+            });
+        });
+        w.shape(flagged_background());                           // 4: directly in the drawing
+        w.shape(ShapeSpec{});                                    // 5: directly in the drawing, not flagged
+    });
+    std::vector<bool> background;
+    for (const DrawingShape& s : only_drawing(stream)) background.push_back(s.is_background);
+    EXPECT_EQ(background, (std::vector<bool>{false, false, false, false, true, false}));
+}
+
+TEST(ShapePlace, ShapeInAGroupContainerAheadOfTheGroupsOwnShapeIsNoBackground) {
+    // The flagged shape sits in a solver container inside the group container, read before the group's own
+    // shape: it is inside a group all the same.
+    const V stream = one_drawing([&](EscherWriter& w) {
+        w.open(testsupport::kEscherGroup);
+        w.open(testsupport::kEscherSolver).shape(flagged_background()).close();
+        w.shape(group_shape(std::nullopt, std::nullopt, WriterRect{0, 0, 10, 10}));
+        w.close();
+    });
+    const Drawing d = only_drawing(stream);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_FALSE(d[0].is_background);
+}
+
+// ---- The picture store ----------------------------------------------------------------------------------------
+
+TEST(ReadPictureStore, EntriesOfTheFirstDrawingGroupThatHasAStore) {
+    using testsupport::StoreEntrySpec;
+    const std::vector<StoreEntrySpec> first{{5, 100, 0}, {0, 0, 0}, {6, 50, 100}};
+    const std::vector<PictureStoreEntry> first_read{{5, 100, 0}, {0, 0, 0}, {6, 50, 100}};
+    const std::vector<StoreEntrySpec> second{{3, 7, 9}};
+    // An entry of exactly 32 bytes: Windows type 4, size 77 at offset 20, reference count 2 at 24, offset 88
+    // at 28.
+    V whole_entry(32, 0);
+    whole_entry[0] = 4;
+    whole_entry[20] = 77;
+    whole_entry[24] = 2;
+    whole_entry[28] = 88;
+    struct Case {
+        const char* name;
+        V stream;
+        std::optional<std::vector<PictureStoreEntry>> store;
+    };
+    const auto written = [](const std::function<void(EscherWriter&)>& fill) {
+        EscherWriter w;
+        fill(w);
+        return w.finish();
+    };
+    const auto drawing_group_without_store = [](EscherWriter& w) {
+        w.open(testsupport::kEscherDrawingGroup).atom(0xF006, V(16, 0)).close();
+    };
+    const std::vector<Case> cases{
+        {"no drawing group", testsupport::drawing_stream({{ShapeSpec{}}}), std::nullopt},
+        {"entries in order, deleted ones kept", testsupport::drawing_stream({{ShapeSpec{}}}, first), first_read},
+        {"a drawing group without a store", written(drawing_group_without_store), std::nullopt},
+        {"a later drawing group's store",
+         written([&](EscherWriter& w) {
+             drawing_group_without_store(w);
+             w.picture_store(second);
+         }),
+         std::vector<PictureStoreEntry>{{3, 7, 9}}},
+        {"the first store of two", written([&](EscherWriter& w) { w.picture_store(first).picture_store(second); }),
+         first_read},
+        {"after a drawing", written([&](EscherWriter& w) {
+             w.raw(testsupport::drawing_stream({{ShapeSpec{}}})).picture_store(second);
+         }),
+         std::vector<PictureStoreEntry>{{3, 7, 9}}},
+        {"an empty store", written([](EscherWriter& w) { w.picture_store({}); }), std::vector<PictureStoreEntry>{}},
+        {"an entry too short to name a picture reads as empty",
+         written([&](EscherWriter& w) {
+             w.open(testsupport::kEscherDrawingGroup).open(testsupport::kEscherBlipStore);
+             w.atom(testsupport::kEscherStoreEntry, V(31, 0x11));
+             w.atom(testsupport::kEscherStoreEntry, whole_entry);
+         }),
+         std::vector<PictureStoreEntry>{{}, {4, 77, 88}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_picture_store(c.stream), c.store) << c.name;
 }
 
 }  // namespace

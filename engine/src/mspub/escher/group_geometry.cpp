@@ -94,10 +94,10 @@ std::optional<Outline> map_outline(const Outline& member, const EmuRect& group_r
         p = Point{cx + (x - cx) * cosine - (y - cy) * sine, cy + (x - cx) * sine + (y - cy) * cosine};
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
     }
+    // Only the rectangle on the page is rounded to whole EMU; on the way there the corners stay exact, so a member
+    // smaller than a unit of an enclosing group's space is not lost to rounding in that space.
     Outline turned{member.rect, corners};
-    const std::optional<EmuRect> box = bounding_rect(turned);
-    if (!box) return std::nullopt;
-    turned.rect = *box;
+    if (const std::optional<EmuRect> box = bounding_rect(turned)) turned.rect = *box;
     return turned;
 }
 

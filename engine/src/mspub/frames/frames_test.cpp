@@ -328,5 +328,174 @@ TEST(PlaceDrawingStream, ManySmallDrawingsPlaceAsTheListWould) {
     EXPECT_EQ(warnings, (std::vector<std::string>{further(2999)}));
 }
 
+// ---- Where real files put shapes -------------------------------------------------------------------------------
+
+// A member of a group: its own client id is on no page, its group's is.
+DrawingShape member(std::size_t group_index, std::optional<std::uint32_t> client = std::nullopt) {
+    DrawingShape s = at(kR, client);
+    s.group = group_index;
+    return s;
+}
+
+TEST(Homes, GroupMembersTakeThePageOfTheirNearestListedGroup) {
+    Layout l;
+    l.pages = {page({10}), page({20}), page({30, 31})};
+    ParsedPublication pub = publication(l);
+    DrawingShape patriarch = group();
+    DrawingShape outer = group();  // index 1, on page 3
+    outer.client_id = 30;
+    outer.group = 0;
+    DrawingShape inner = group();  // index 3, unlisted: its members climb on to the outer group
+    inner.client_id = 99;
+    inner.group = 1;
+    const Drawing drawing{patriarch,   outer,         member(1, 31) /* listed itself */, inner, member(3, 98),
+                          member(3),   at(kR, 10) /* directly on page 1 */, member(0, 97) /* patriarch: none */};
+    std::vector<std::string> warnings;
+    place_frames(pub, {drawing}, {}, warnings);
+    ASSERT_EQ(pub.frames.size(), 5u);
+    EXPECT_EQ(pub.frames[0].page, 2u);
+    EXPECT_EQ(pub.frames[1].page, 2u);
+    EXPECT_EQ(pub.frames[2].page, 2u);
+    EXPECT_EQ(pub.frames[3].page, 0u);
+    EXPECT_FALSE(pub.frames[4].page);
+}
+
+TEST(Homes, ShapesListedBesideThePagesAreOnNoPage) {
+    Layout l;
+    PageStructure scratch = page({40});
+    scratch.beside_pages = true;
+    l.pages = {page({10}), scratch};
+    ParsedPublication pub = publication(l);
+    DrawingShape in_group = member(1);
+    DrawingShape scratch_group = group();
+    scratch_group.client_id = 40;
+    std::vector<std::string> warnings;
+    place_frames(pub, {Drawing{group(), scratch_group, in_group, at(kR, 40), at(kR, 10)}}, {}, warnings);
+    ASSERT_EQ(pub.frames.size(), 3u);
+    EXPECT_TRUE(pub.frames[0].beside_pages);
+    EXPECT_TRUE(pub.frames[1].beside_pages);
+    EXPECT_FALSE(pub.frames[1].page);
+    EXPECT_FALSE(pub.frames[2].beside_pages);
+    EXPECT_EQ(pub.frames[2].page, 0u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(Homes, FramesOnlyBesideThePagesAreNotMovedOntoTheFirstPage) {
+    Layout l;
+    PageStructure scratch = page({40});
+    scratch.beside_pages = true;
+    l.pages = {page({10}), scratch};
+    ParsedPublication pub = publication(l);
+    std::vector<std::string> warnings;
+    place_frames(pub, {Drawing{at(kR, 40)}}, {}, warnings);
+    ASSERT_EQ(pub.frames.size(), 1u);
+    EXPECT_FALSE(pub.frames[0].page);
+    EXPECT_TRUE(pub.frames[0].beside_pages);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(Placement, TheBackgroundIsNotAFrame) {
+    Layout l;
+    l.pages = {page({10})};
+    ParsedPublication pub = publication(l);
+    DrawingShape background = loose();
+    background.is_background = true;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(place_frames(pub, {Drawing{background, at(kR, 10)}}, {}, warnings), 1u);
+    EXPECT_EQ(pub.frames.size(), 1u);
+    EXPECT_EQ(pub.unpositioned_shape_count, 0u);
+}
+
+TEST(Placement, TextFramesTakeTheirPlaceInTheChainAndPicturesTheirCrop) {
+    Layout l;
+    l.pages = {page({10, 11, 12, 13})};
+    ParsedPublication pub = publication(l);
+    LayoutLinks links;
+    links.chain_positions = {{10, 0}, {11, 2}, {13, 1}};
+    DrawingShape first = at(kR, 10);
+    first.textbox_id = 5;
+    DrawingShape third = at(kR, 11);
+    third.textbox_id = 5;
+    DrawingShape picture = at(kR, 12);
+    picture.picture_id = 1;
+    picture.crop = PictureCrop{.top = 1, .bottom = 2, .left = 3, .right = 4};
+    DrawingShape plain = at(kR, 13);  // a shape, not a text frame: no place in a chain
+    plain.crop = PictureCrop{.top = 1, .bottom = 2, .left = 3, .right = 4};
+    std::vector<std::string> warnings;
+    place_frames(pub, {Drawing{first, third, picture, plain}}, links, warnings);
+    ASSERT_EQ(pub.frames.size(), 4u);
+    EXPECT_EQ(pub.frames[0].chain_position, 0u);
+    EXPECT_EQ(pub.frames[1].chain_position, 2u);
+    EXPECT_FALSE(pub.frames[2].chain_position);
+    EXPECT_EQ(pub.frames[2].crop, (PictureCrop{.top = 1, .bottom = 2, .left = 3, .right = 4}));
+    EXPECT_FALSE(pub.frames[3].chain_position);
+    EXPECT_FALSE(pub.frames[3].crop);
+}
+
+// ---- Pictures through the picture store ------------------------------------------------------------------------
+
+// Picture records start at these offsets of the delayed stream, numbered 1 to 3 in stream order.
+const std::vector<PictureRecordStart> kRecords = {{0, 1}, {500, 2}, {1200, 3}};
+
+PictureStoreEntry stored(std::uint32_t offset) { return PictureStoreEntry{5, 100, offset}; }
+const PictureStoreEntry kDeleted{};
+
+struct StoreCase {
+    const char* name;
+    std::optional<std::vector<PictureStoreEntry>> store;
+    std::vector<std::uint64_t> entries;  // what the frames name
+    std::vector<std::optional<std::uint64_t>> records;
+    std::vector<std::optional<UnresolvedPicture>> unresolved;
+};
+
+std::optional<UnresolvedPicture> gap(std::uint64_t entry, PictureGap why) { return UnresolvedPicture{entry, why}; }
+
+const std::vector<StoreCase>& store_cases() {
+    using enum PictureGap;
+    static const std::vector<StoreCase> cases = {
+        {"NoStoreKeepsStreamOrder", std::nullopt, {1, 2, 7}, {1, 2, 7}, {{}, {}, {}}},
+        {"EveryEntryKept", std::vector{stored(0), stored(500), stored(1200)}, {1, 2, 3}, {1, 2, 3}, {{}, {}, {}}},
+        {"DeletedFirst", std::vector{kDeleted, stored(0), stored(500), stored(1200)}, {1, 2, 3, 4},
+         {{}, 1, 2, 3}, {gap(1, DeletedEntry), {}, {}, {}}},
+        {"DeletedInTheMiddle", std::vector{stored(0), kDeleted, kDeleted, stored(500), stored(1200)}, {4, 5, 2, 1},
+         {2, 3, {}, 1}, {{}, {}, gap(2, DeletedEntry), {}}},
+        {"DeletedLast", std::vector{stored(0), stored(500), stored(1200), kDeleted}, {4, 3}, {{}, 3},
+         {gap(4, DeletedEntry), {}}},
+        {"OffsetInsideARecord", std::vector{stored(0), stored(501)}, {2, 1}, {{}, 1},
+         {gap(2, NoRecordAtOffset), {}}},
+        {"EntryTheStoreDoesNotHave", std::vector{stored(0)}, {2, 0}, {{}, {}},
+         {gap(2, NoSuchEntry), gap(0, NoSuchEntry)}},
+    };
+    return cases;
+}
+
+class PictureStore : public testing::TestWithParam<StoreCase> {};
+
+TEST_P(PictureStore, FramesGetTheRecordTheirEntryLeadsTo) {
+    const StoreCase& c = GetParam();
+    ParsedPublication pub;
+    for (const std::uint64_t entry : c.entries) {
+        PlacedFrame f = frame(kR, 0, FrameKind::Picture);
+        f.picture = entry;
+        pub.frames.push_back(f);
+    }
+    pub.fill_picture_ids = c.entries;
+    resolve_pictures(pub, c.store, kRecords);
+    std::vector<std::uint64_t> fills;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        EXPECT_EQ(pub.frames[i].picture, c.records[i]) << i;
+        EXPECT_EQ(pub.frames[i].unresolved_picture, c.unresolved[i]) << i;
+        EXPECT_EQ(pub.frames[i].kind, FrameKind::Picture);
+        if (c.records[i]) fills.push_back(*c.records[i]);
+    }
+    // Fills resolve the same way; those that lead nowhere are dropped.
+    std::sort(fills.begin(), fills.end());
+    fills.erase(std::unique(fills.begin(), fills.end()), fills.end());
+    EXPECT_EQ(pub.fill_picture_ids, fills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureStore, testing::ValuesIn(store_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tw

@@ -125,10 +125,10 @@ struct PlacedFrame {
     // Listed only by a structure kept beside the pages (the scratch area, a holder): it is on no page.
     bool beside_pages = false;
     // The frame's 0-based place in the chain of linked frames its story flows through.
-    std::optional<std::uint32_t> chain_position;
-    std::optional<PictureCrop> crop;
+    std::optional<std::uint32_t> chain_position{};
+    std::optional<PictureCrop> crop{};
     // Set when the shape names a picture that could not be resolved to a picture record; picture is then absent.
-    std::optional<UnresolvedPicture> unresolved_picture;
+    std::optional<UnresolvedPicture> unresolved_picture{};
 
     bool operator==(const PlacedFrame&) const = default;
 };

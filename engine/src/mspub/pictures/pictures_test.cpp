@@ -279,6 +279,10 @@ TEST(PictureWalk, OnlyPictureRecordsTakeANumber) {
     EXPECT_EQ(out.extraction.pictures[2].record, 4u);
     ASSERT_EQ(out.extraction.failures.size(), 1u);
     EXPECT_EQ(out.extraction.failures[0].record, 3u);
+    // Where each numbered record starts, failed ones too: the picture store names pictures by these offsets. The
+    // PNG takes 8 + 17 + 3 bytes, the five other records 28 each, the JPEG 8 + 17 + 3, the short TIFF 8 + 17.
+    EXPECT_EQ(out.extraction.record_starts,
+              (std::vector<PictureRecordStart>{{0, 1}, {168, 2}, {196, 3}, {221, 4}}));
 }
 
 TEST(PictureWalk, ShortAndEmptyStreamsYieldNothing) {
