@@ -1,7 +1,8 @@
 // bench-module: lib_layout testsupport_pub_writer
 // The layout assembly on a hostile publication: 65,536 frames over 4,096 pages and 10,000 pictures, with every
 // kind of look-up the notes need (refused, failed, missing, off-page, beyond the pages, without a position,
-// pattern fills, unused) and many frames sharing each story. The same shape at 1/16 of the size is the
+// pattern fills, unused, picture-store entries that lead nowhere), cropped pictures, and many frames sharing each
+// story as one long chain of linked frames that the story flows through. The same shape at 1/16 of the size is the
 // reference: time per frame should stay flat as the file grows (a quadratic look-up would make it 16 times worse).
 #include <chrono>
 #include <cstdint>
@@ -32,9 +33,12 @@ tw::ParsedPublication hostile(std::uint64_t frames, std::uint64_t pictures) {
         }
         if (n % 7 == 0) p.fill_picture_ids.push_back(n);
     }
+    std::string long_story;
+    for (int i = 0; i < 400; ++i) long_story += "A paragraph of text that runs on over more than one line\r";
     for (std::uint64_t i = 0; i < 512; ++i) {
-        p.stories.push_back(tw::Story{"A paragraph of text\rand another one\r", {}, static_cast<std::uint32_t>(i)});
+        p.stories.push_back(tw::Story{long_story, {}, static_cast<std::uint32_t>(i)});
     }
+    std::vector<std::uint32_t> next_in_chain(600, 0);
     for (std::uint64_t i = 0; i < frames; ++i) {
         tw::PlacedFrame f;
         f.page = i % 4100;  // a few land beyond the last page
@@ -45,11 +49,17 @@ tw::ParsedPublication hostile(std::uint64_t frames, std::uint64_t pictures) {
             case 0:
                 f.kind = tw::FrameKind::TextFrame;
                 f.textbox = static_cast<std::uint32_t>(i % 600);
+                f.chain_position = next_in_chain[i % 600]++;
                 break;
             case 1:
             case 2:
                 f.kind = tw::FrameKind::Picture;
                 f.picture = 1 + (i * 7919) % (pictures + pictures / 10);  // some numbers lead nowhere
+                if (i % 13 == 0) f.crop = tw::PictureCrop{.top = 6553, .bottom = 0, .left = 13107, .right = -6553};
+                if (i % 17 == 0) {
+                    f.unresolved_picture = tw::UnresolvedPicture{*f.picture, tw::PictureGap::DeletedEntry};
+                    f.picture.reset();
+                }
                 break;
             default: f.kind = tw::FrameKind::Shape; break;
         }
