@@ -14,8 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr double kTextInset = 2;       // from the frame's left edge
-constexpr double kLineAdvance = 12;    // baseline to baseline, and from the frame's top to the first baseline
 constexpr double kFootNoteX = 18;
 constexpr double kFootNoteLastY = 22;
 constexpr double kFootNoteAdvance = 10;
@@ -48,7 +46,7 @@ void append_outline(std::string& out, const LayoutItem& item, double bottom) {
 // A grey nine-point caption across the middle of the frame.
 void append_caption(std::string& out, const LayoutItem& item, double bottom, std::string_view caption) {
     out += "0.3 0.3 0.3 rg\nBT\n/F1 9 Tf\n";
-    append_shown_line(out, item.x + kTextInset, bottom + item.height / 2, pdf_escape_text(caption));
+    append_shown_line(out, item.x + kTextFrameInset, bottom + item.height / 2, pdf_escape_text(caption));
     out += "ET\n";
 }
 
@@ -92,11 +90,11 @@ void append_text_frame(std::string& out, const LayoutItem& item, double top, dou
     std::string escaped;
     std::string_view line;
     for (std::uint64_t n = 1; n <= capacity; ++n) {
-        const double baseline = top - kLineAdvance * static_cast<double>(n);
+        const double baseline = top - kTextFrameLineAdvance * static_cast<double>(n);
         if (!wrapper.next(line)) break;
         escaped.clear();
         append_pdf_literal(escaped, line);
-        append_shown_line(lines, item.x + kTextInset, baseline, escaped);
+        append_shown_line(lines, item.x + kTextFrameInset, baseline, escaped);
         if (lines.size() > budget.remaining()) break;
     }
     if (!budget.spend(lines.size())) {

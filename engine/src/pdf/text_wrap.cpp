@@ -11,9 +11,6 @@ namespace tw {
 
 namespace {
 
-constexpr double kTextInset = 2;     // from the frame's left edge, and the room kept on its right
-constexpr double kLineAdvance = 12;  // baseline to baseline, and from the frame's top to the first baseline
-constexpr double kTextSize = 10;
 // Room given to a line beyond the frame's exact width, in thousandths of an em, so that a width that is a sum of
 // glyph widths in decimal (28.32 points for three W) is not lost to the rounding of the subtraction.
 constexpr double kWidthSlack = 0.001;
@@ -23,15 +20,17 @@ constexpr double kMaxLines = 1e9;
 }  // namespace
 
 std::uint64_t text_line_capacity(double height) {
-    if (!(height >= kLineAdvance)) return 0;
-    double lines = std::floor(std::min(height, kLineAdvance * kMaxLines) / kLineAdvance);
+    if (!(height >= kTextFrameLineAdvance)) return 0;
+    double lines = std::floor(std::min(height, kTextFrameLineAdvance * kMaxLines) / kTextFrameLineAdvance);
     // The division may land one off either way; the comparison is the rule.
-    if (kLineAdvance * (lines + 1) <= height) lines += 1;
-    if (kLineAdvance * lines > height) lines -= 1;
+    if (kTextFrameLineAdvance * (lines + 1) <= height) lines += 1;
+    if (kTextFrameLineAdvance * lines > height) lines -= 1;
     return static_cast<std::uint64_t>(lines);
 }
 
-double text_line_width(double frame_width) { return (frame_width - 2 * kTextInset) * 1000 / kTextSize + kWidthSlack; }
+double text_line_width(double frame_width) {
+    return (frame_width - 2 * kTextFrameInset) * 1000 / kTextFrameSize + kWidthSlack;
+}
 
 LineWrapper::LineWrapper(const std::vector<std::string>& paragraphs, double max_width, TextPosition start)
     : paragraphs_(paragraphs), max_width_(max_width), paragraph_(start.paragraph) {

@@ -47,6 +47,12 @@ private:
     bool in_paragraph_ = false;
 };
 
+// How a text frame sets its text: 10-point Helvetica, each line 2 points in from the frame's left edge (the same
+// room kept on its right), baselines 12 points apart with the first 12 points below the frame's top.
+inline constexpr double kTextFrameSize = 10;
+inline constexpr double kTextFrameInset = 2;
+inline constexpr double kTextFrameLineAdvance = 12;
+
 // How many lines a text frame of this height holds: one every 12 points from 12 points below its top, the last
 // baseline on or above its bottom edge.
 std::uint64_t text_line_capacity(double height);

@@ -183,49 +183,6 @@ std::vector<std::uint8_t> EscherWriter::finish() {
     return std::move(out_);
 }
 
-namespace {
-
-void write_tree(EscherWriter& w, const ShapeTree& tree, std::uint32_t& spid) {
-    ShapeSpec shape = tree.shape;
-    if (shape.spid == 0) shape.spid = spid;
-    ++spid;
-    if (tree.members.empty()) {
-        w.shape(shape);
-        return;
-    }
-    shape.group = true;
-    w.open(kEscherGroup);
-    w.shape(shape);
-    for (const ShapeTree& member : tree.members) write_tree(w, member, spid);
-    w.close();
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> drawing_stream_of_trees(const std::vector<ShapeTree>& shapes,
-                                                  const std::optional<std::vector<StoreEntrySpec>>& store) {
-    EscherWriter w;
-    if (store) w.picture_store(*store);
-    std::uint32_t spid = 0x400;
-    w.open(kEscherDrawing);
-    std::vector<std::uint8_t> drawing_atom;
-    append_u32(drawing_atom, static_cast<std::uint32_t>(shapes.size() + 1));
-    append_u32(drawing_atom, spid);
-    w.atom(0xF008, drawing_atom);
-    ShapeTree patriarch{ShapeSpec{}, shapes};
-    patriarch.shape.group_rect = WriterRect{0, 0, 0, 0};
-    if (shapes.empty()) {
-        w.open(kEscherGroup);
-        patriarch.shape.group = true;
-        patriarch.shape.spid = spid;
-        w.shape(patriarch.shape);
-        w.close();
-    } else {
-        write_tree(w, patriarch, spid);
-    }
-    return w.finish();
-}
-
 std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings,
                                          const std::optional<std::vector<StoreEntrySpec>>& store) {
     EscherWriter w;

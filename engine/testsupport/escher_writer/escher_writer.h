@@ -139,14 +139,4 @@ private:
 std::vector<std::uint8_t> drawing_stream(const std::vector<std::vector<ShapeSpec>>& drawings,
                                          const std::optional<std::vector<StoreEntrySpec>>& store = std::nullopt);
 
-// Shapes nest inside group shapes: a group's own shape first, then its members, which may be groups in turn.
-struct ShapeTree {
-    ShapeSpec shape;
-    std::vector<ShapeTree> members;  // a group when not empty
-};
-
-// A stream of one drawing whose patriarch group holds these shapes and groups, written as nested group containers.
-std::vector<std::uint8_t> drawing_stream_of_trees(const std::vector<ShapeTree>& shapes,
-                                                  const std::optional<std::vector<StoreEntrySpec>>& store = std::nullopt);
-
 }  // namespace tw::testsupport

@@ -65,6 +65,17 @@ std::optional<RecordHeader> read_header(Bytes stream, std::uint64_t pos) {
 // True when at least one whole header fits in [pos, end).
 bool header_fits(std::uint64_t pos, std::uint64_t end) { return pos <= end && end - pos >= kHeaderSize; }
 
+// Hands each record that lies wholly inside [start, end) of a container to visit, in order, until a header does not
+// fit, a record runs past the end, or visit returns false.
+template <typename Visit>
+void for_each_child_record(Bytes stream, std::uint64_t start, std::uint64_t end, Visit&& visit) {
+    for (std::uint64_t pos = start; header_fits(pos, end);) {
+        const auto h = read_header(stream, pos);
+        if (!h || h->end > end || !visit(*h)) return;
+        pos = h->end;
+    }
+}
+
 std::optional<EmuRect> read_rect_atom(Bytes stream, const RecordHeader& h) {
     if (h.length < 16) return std::nullopt;
     const auto left = read_i32le(stream, h.data);
@@ -148,28 +159,26 @@ std::optional<EmuRect> read_client_anchor(Bytes stream, const RecordHeader& h) {
 
 DrawingShape read_shape(Bytes stream, std::uint64_t start, std::uint64_t end) {
     DrawingShape shape;
-    for (std::uint64_t pos = start; header_fits(pos, end);) {
-        const auto h = read_header(stream, pos);
-        if (!h || h->end > end) break;
-        switch (h->type) {
-            case kGroupRect: shape.group_rect = read_rect_atom(stream, *h); break;
-            case kChildAnchor: shape.child_anchor = read_rect_atom(stream, *h); break;
+    for_each_child_record(stream, start, end, [&](const RecordHeader& h) {
+        switch (h.type) {
+            case kGroupRect: shape.group_rect = read_rect_atom(stream, h); break;
+            case kChildAnchor: shape.child_anchor = read_rect_atom(stream, h); break;
             case kShapeAtom:
-                if (in_bounds(stream, h->data, 8)) {
-                    const std::uint32_t flags = *read_u32le(stream, h->data + 4);
+                if (in_bounds(stream, h.data, 8)) {
+                    const std::uint32_t flags = *read_u32le(stream, h.data + 4);
                     shape.is_group = (flags & kShapeFlagGroup) != 0;
                     shape.is_background = (flags & kShapeFlagBackground) != 0;
                 }
                 break;
             case kPropertyTable:
-            case kTertiaryPropertyTable: read_property_table(stream, *h, shape); break;
-            case kClientTextbox: shape.textbox_id = find_client_property(stream, client_block_list(stream, *h), 1); break;
-            case kClientData: shape.client_id = find_client_property(stream, client_block_list(stream, *h), 1); break;
-            case kClientAnchor: shape.anchor = read_client_anchor(stream, *h); break;
+            case kTertiaryPropertyTable: read_property_table(stream, h, shape); break;
+            case kClientTextbox: shape.textbox_id = find_client_property(stream, client_block_list(stream, h), 1); break;
+            case kClientData: shape.client_id = find_client_property(stream, client_block_list(stream, h), 1); break;
+            case kClientAnchor: shape.anchor = read_client_anchor(stream, h); break;
             default: break;
         }
-        pos = h->end;
-    }
+        return true;
+    });
     return shape;
 }
 
@@ -232,29 +241,27 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
                     GroupScope& scope) {
     if (depth >= kMaxDrawingDepth) return;
     const std::size_t first = walk.shapes.size();
-    for (std::uint64_t pos = start; walk.shapes.size() - first < kMaxShapesPerList;) {
-        if (!header_fits(pos, end)) break;
-        const auto h = read_header(walk.stream, pos);
-        if (!h || h->end > end) break;
-        switch (h->type) {
+    for_each_child_record(walk.stream, start, end, [&](const RecordHeader& h) {
+        if (walk.shapes.size() - first >= kMaxShapesPerList) return false;
+        switch (h.type) {
             case kDrawingGroup:
             case kBlipStore:
             case kDrawingContainer:
             case kSolverContainer: {
                 GroupScope inner{.is_group = false, .own = std::nullopt, .outer = scope.innermost(),
                                  .inside_group = scope.inside_group};
-                walk_container(walk, h->data, h->end, depth + 1, inner);
+                walk_container(walk, h.data, h.end, depth + 1, inner);
                 break;
             }
             case kGroupContainer: {
                 const std::size_t group_first = walk.shapes.size();
                 GroupScope inner{.is_group = true, .own = std::nullopt, .outer = scope.innermost(), .inside_group = true};
-                walk_container(walk, h->data, h->end, depth + 1, inner);
+                walk_container(walk, h.data, h.end, depth + 1, inner);
                 map_group(walk, group_first);
                 break;
             }
             case kShapeContainer: {
-                DrawingShape shape = read_shape(walk.stream, h->data, h->end);
+                DrawingShape shape = read_shape(walk.stream, h.data, h.end);
                 if (scope.is_group && !scope.own) {
                     shape.group = scope.outer;
                     scope.own = walk.shapes.size();
@@ -271,8 +278,8 @@ void walk_container(DrawingWalk& walk, std::uint64_t start, std::uint64_t end, s
             }
             default: break;
         }
-        pos = h->end;
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -334,22 +341,17 @@ PictureStoreEntry read_store_entry(Bytes stream, const RecordHeader& h) {
 }
 
 std::optional<std::vector<PictureStoreEntry>> read_store_in(Bytes stream, const RecordHeader& group) {
-    for (std::uint64_t pos = group.data; header_fits(pos, group.end);) {
-        const auto h = read_header(stream, pos);
-        if (!h || h->end > group.end) break;
-        if (h->type == kBlipStore) {
-            std::vector<PictureStoreEntry> entries;
-            for (std::uint64_t at = h->data; header_fits(at, h->end);) {
-                const auto entry = read_header(stream, at);
-                if (!entry || entry->end > h->end) break;
-                if (entry->type == kStoreEntry) entries.push_back(read_store_entry(stream, *entry));
-                at = entry->end;
-            }
-            return entries;
-        }
-        pos = h->end;
-    }
-    return std::nullopt;
+    std::optional<std::vector<PictureStoreEntry>> entries;
+    for_each_child_record(stream, group.data, group.end, [&](const RecordHeader& h) {
+        if (h.type != kBlipStore) return true;
+        entries.emplace();
+        for_each_child_record(stream, h.data, h.end, [&](const RecordHeader& entry) {
+            if (entry.type == kStoreEntry) entries->push_back(read_store_entry(stream, entry));
+            return true;
+        });
+        return false;
+    });
+    return entries;
 }
 
 }  // namespace

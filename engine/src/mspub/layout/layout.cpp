@@ -56,12 +56,12 @@ struct OrderedPages {
 };
 
 OrderedPages order_page_structures(std::vector<PageStructure> structures, const std::vector<ChunkReference>& references,
-                                   const std::optional<DocumentChunk>& document) {
+                                   const ReferenceIndex& reference_by_id, const std::optional<DocumentChunk>& document) {
     std::vector<std::uint32_t> page_ids;
     for (const ChunkReference& reference : references) {
         if (reference.chunk_type == kChunkPage) page_ids.push_back(reference.id);
     }
-    const PageOrder order = order_pages(references, page_ids, structures, document);
+    const PageOrder order = order_pages(reference_by_id, page_ids, structures, document);
     OrderedPages ordered;
     std::vector<bool> taken(structures.size(), false);
     for (const std::size_t i : order.pages) {
@@ -97,7 +97,7 @@ struct CachedItem {
 constexpr int kMaxParentSteps = 64;
 
 void place_on_page(PlacedFrame& frame, std::optional<std::uint32_t> parent, const OrderedPages& pages,
-                   const std::unordered_map<std::uint32_t, const ChunkReference*>& reference_by_id) {
+                   const ReferenceIndex& reference_by_id) {
     for (int step = 0; parent && step < kMaxParentSteps; ++step) {
         if (const auto page = pages.page_index_by_id.find(*parent); page != pages.page_index_by_id.end()) {
             frame.page = page->second;
@@ -114,10 +114,8 @@ void place_on_page(PlacedFrame& frame, std::optional<std::uint32_t> parent, cons
 }
 
 LayoutLinks place_layout_items(ParsedPublication& publication, Bytes contents,
-                               const std::vector<ChunkReference>& references, const OrderedPages& pages,
-                               ChunkWalkBudget& budget) {
-    std::unordered_map<std::uint32_t, const ChunkReference*> reference_by_id;
-    for (const ChunkReference& reference : references) reference_by_id.try_emplace(reference.id, &reference);
+                               const std::vector<ChunkReference>& references, const ReferenceIndex& reference_by_id,
+                               const OrderedPages& pages, ChunkWalkBudget& budget) {
     LayoutLinks links;
     // Item chunks are read once per distinct offset, however many references name them.
     std::unordered_map<std::uint32_t, CachedItem> items;
@@ -175,10 +173,11 @@ LayoutLinks parse_layout_trailer(ParsedPublication& publication, Bytes contents,
     } else {
         warnings.emplace_back(layout_texts::kNoDocumentChunk);
     }
-    OrderedPages pages = order_page_structures(std::move(structures), *references, document);
+    const ReferenceIndex reference_by_id = index_references(*references);
+    OrderedPages pages = order_page_structures(std::move(structures), *references, reference_by_id, document);
     publication.page_structures = std::move(pages.structures);
 
-    LayoutLinks links = place_layout_items(publication, contents, *references, pages, budget);
+    LayoutLinks links = place_layout_items(publication, contents, *references, reference_by_id, pages, budget);
     if (budget.reads_exhausted()) warnings.emplace_back(layout_texts::kChunkReadsExhausted);
 
     if (!is_2002_or_later && publication.frames.empty() && publication.shape_item_count != 0) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -59,9 +60,13 @@ struct PageOrder {
     std::vector<std::size_t> beside;  // ascending
 };
 
+// The references of a trailer by id; where two share an id, the first.
+using ReferenceIndex = std::unordered_map<std::uint32_t, const ChunkReference*>;
+ReferenceIndex index_references(std::span<const ChunkReference> references);
+
 // page_ids holds the reference id of each structure. Without a trustworthy page list in the document chunk, the
 // pages are the structures that are not masters, in trailer order, and none is beside them.
-PageOrder order_pages(std::span<const ChunkReference> references, std::span<const std::uint32_t> page_ids,
+PageOrder order_pages(const ReferenceIndex& references, std::span<const std::uint32_t> page_ids,
                       std::span<const PageStructure> structures, const std::optional<DocumentChunk>& document);
 
 }  // namespace tw::layout_detail

@@ -28,14 +28,19 @@ PageOrder trailer_order(std::span<const PageStructure> structures) {
 
 }  // namespace
 
-PageOrder order_pages(std::span<const ChunkReference> references, std::span<const std::uint32_t> page_ids,
+ReferenceIndex index_references(std::span<const ChunkReference> references) {
+    ReferenceIndex index;
+    index.reserve(references.size());
+    for (const ChunkReference& reference : references) index.try_emplace(reference.id, &reference);
+    return index;
+}
+
+PageOrder order_pages(const ReferenceIndex& references, std::span<const std::uint32_t> page_ids,
                       std::span<const PageStructure> structures, const std::optional<DocumentChunk>& document) {
     const PageOrder fallback = trailer_order(structures);
     if (!document || !document->page_list || document->page_list->size() < kMinPageListLength) return fallback;
     const std::vector<std::uint32_t>& list = *document->page_list;
 
-    std::unordered_map<std::uint32_t, std::uint32_t> type_by_id;
-    for (const ChunkReference& reference : references) type_by_id.try_emplace(reference.id, reference.chunk_type);
     std::unordered_map<std::uint32_t, std::size_t> structure_by_id;
     for (std::size_t i = 0; i < page_ids.size() && i < structures.size(); ++i) {
         structure_by_id.try_emplace(page_ids[i], i);
@@ -44,10 +49,10 @@ PageOrder order_pages(std::span<const ChunkReference> references, std::span<cons
     const std::size_t first_after_pages = list.size() - kStructuresAfterPages;
     std::unordered_set<std::size_t> beside;
     for (std::size_t i = first_after_pages; i < list.size(); ++i) {
-        const auto type = type_by_id.find(list[i]);
-        if (type == type_by_id.end()) return fallback;
-        if (type->second == kChunkBesidePages) continue;
-        if (type->second != kChunkPage) return fallback;
+        const auto reference = references.find(list[i]);
+        if (reference == references.end()) return fallback;
+        if (reference->second->chunk_type == kChunkBesidePages) continue;
+        if (reference->second->chunk_type != kChunkPage) return fallback;
         const auto structure = structure_by_id.find(list[i]);
         if (structure == structure_by_id.end() || structures[structure->second].is_master) return fallback;
         beside.insert(structure->second);
@@ -64,9 +69,7 @@ PageOrder order_pages(std::span<const ChunkReference> references, std::span<cons
     }
     // A page the list leaves out is still a page; it follows the listed ones in the order the trailer has it.
     for (std::size_t i = 0; i < structures.size() && i < page_ids.size(); ++i) {
-        if (structures[i].is_master || listed.contains(page_ids[i]) || placed.contains(i)) continue;
-        placed.insert(i);
-        order.pages.push_back(i);
+        if (!structures[i].is_master && !listed.contains(page_ids[i])) order.pages.push_back(i);
     }
     if (order.pages.empty()) return fallback;
     order.beside.assign(beside.begin(), beside.end());
