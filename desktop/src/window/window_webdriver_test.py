@@ -75,6 +75,11 @@ try:
         "window.webkit.messageHandlers.tw.postMessage({cmd: 'no_such_command', args: {}}).then(done);")
     assert answer == ('{"ok":false,"error":"the window has no command named \\"no_such_command\\" '
                       '(command not found)"}'), answer
+    # The page draws its first screen by script once it has loaded; a screenshot taken sooner is blank.
+    driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "(function drawn() { document.querySelector('.dropzone') ? requestAnimationFrame(() => done())"
+        " : setTimeout(drawn, 50); })();")
     os.makedirs(shots, exist_ok=True)
     assert driver.save_screenshot(os.path.join(shots, "webdriver.png"))
 

@@ -15,6 +15,7 @@ if [ "${TW_WINDOW_TEST_INNER:-}" != 1 ]; then
   for tool in xvfb-run xauth xdotool xprop xwininfo import; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
+  . "$(dirname "$(readlink -f "$0")")/../../testsupport/test-fonts.sh"
   export TW_WINDOW_TEST_INNER=1
   exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi

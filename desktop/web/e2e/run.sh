@@ -9,6 +9,7 @@ if [ "${TW_PAGE_E2E_INNER:-}" != 1 ]; then
   for tool in xvfb-run xauth xdotool import convert tesseract stdbuf; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
+  . "$here/../../testsupport/test-fonts.sh"
   export TW_PAGE_E2E_INNER=1
   # Other X tests may start at the same moment; searching for a free display from a number of our own keeps
   # two servers from racing for the same one.

@@ -6,9 +6,11 @@
 Runs inside an X server (run.sh starts one with xvfb-run). The window's test switch (TARNWICK_TEST_HOOKS=1)
 writes the page's console to standard output; the session reads it to prove that nothing was refused by the
 security policy and that no script error happened. Screens are recognised by their text, read back from
-screenshots with tesseract, and buttons are clicked where their label is seen. Every wait is for a state, with a
-time limit; nothing relies on a fixed sleep alone."""
+screenshots with tesseract, and buttons are clicked where their label is seen; run.sh has the window render with
+the tests' own font set, so the same pixels are read on every machine. Every wait is for a state, with a time
+limit, and a wait for text that times out says what was read instead; nothing relies on a fixed sleep alone."""
 
+import bisect
 import hashlib
 import os
 import re
@@ -18,6 +20,7 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+from typing import NamedTuple
 
 HERE = Path(__file__).resolve().parent
 WINDOW_NAME = "^Tarnwick$"
@@ -40,20 +43,29 @@ def sha256(path):
     return digest.hexdigest()
 
 
-def wait_for(what, probe, timeout=WAIT, every=0.25):
-    """Calls probe until it gives something true, and returns that; fails after timeout seconds."""
+def wait_for(what, probe, timeout=WAIT, every=0.25, instead=None):
+    """Calls probe until it gives something true, and returns that; fails after timeout seconds, saying what was
+    seen instead when instead is given."""
     deadline = time.monotonic() + timeout
     while True:
         found = probe()
         if found:
             return found
         if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
+            raise Failure(f"timed out waiting for {what}" + (f"; {instead()}" if instead else ""))
         time.sleep(every)
 
 
 def normalise(word):
     return re.sub(r"[^\w']", "", word.replace("’", "'")).lower()
+
+
+class Word(NamedTuple):
+    text: str  # as read
+    key: str  # as compared: normalised
+    x: int  # its centre, in window coordinates
+    y: int
+    line: tuple  # tesseract's block, paragraph and line
 
 
 class Window:
@@ -82,6 +94,7 @@ class Window:
         opener.chmod(0o755)
         self.process = subprocess.Popen(["stdbuf", "-oL", "-eL", str(gui)], env=env, cwd=work,
                                         stdout=self.out.open("w"), stderr=self.err.open("w"))
+        self.last_read = {}  # how the latest screenshot was read: each reading's name and its words
         self.id = wait_for("the window", lambda: self.search(WINDOW_NAME))
 
     def search(self, name):
@@ -107,42 +120,77 @@ class Window:
         return path
 
     def readings(self):
-        """The words on screen now, each with its centre in window coordinates, read twice: as shown and at twice
-        the size, since small grey text reads best as it is and light text on a dark button reads best larger."""
+        """The words on screen now, read in up to three ways, each tried only when the ones before did not give
+        what is looked for: as shown, since small grey text reads best as it is; at twice the size, since light
+        text on a dark button reads best larger; and at twice the size as sparse text, which finds words wherever
+        they stand, since tesseract's analysis of the whole window's layout can leave a coloured button out."""
+        self.last_read = {}
         shot = self.screenshot()
+        yield self._read("as shown", shot, 1)
         larger = self.work / "now-2x.png"
         run("convert", str(shot), "-resize", "200%", str(larger))
-        return [self._read(shot, 1), self._read(larger, 2)]
+        yield self._read("at twice the size", larger, 2)
+        yield self._read("at twice the size, as sparse text", larger, 2, "--psm", "11")
 
-    def _read(self, png, scale):
-        tsv = run("tesseract", str(png), "-", "tsv", env={**os.environ, "OMP_THREAD_LIMIT": "1"})
+    def _read(self, name, png, scale, *options):
+        tsv = run("tesseract", str(png), "-", *options, "tsv", env={**os.environ, "OMP_THREAD_LIMIT": "1"})
         words = []
         for line in tsv.splitlines()[1:]:
             cols = line.split("\t")
             if len(cols) == 12 and normalise(cols[11]):
                 left, top, width, height = map(int, cols[6:10])
-                words.append((normalise(cols[11]), (left + width // 2) // scale, (top + height // 2) // scale))
+                words.append(Word(cols[11], normalise(cols[11]), (left + width // 2) // scale,
+                                  (top + height // 2) // scale, tuple(cols[2:5])))
+        self.last_read[name] = words
         return words
 
+    @staticmethod
+    def _locate(words, text):
+        """The word where the text begins in the reading, or None. Words are compared joined, without the spaces
+        between them, since tesseract reads tightly set words as one ("Export toafolder") and a path as one."""
+        wanted = "".join(normalise(w) for w in text.split())
+        starts, joined = [], ""
+        for word in words:
+            starts.append(len(joined))
+            joined += word.key
+        at = joined.find(wanted) if wanted else -1
+        return words[bisect.bisect_right(starts, at) - 1] if at >= 0 else None
+
     def find(self, phrase):
-        """The centre of the phrase's first word where the whole phrase stands on screen, or None."""
-        wanted = [normalise(w) for w in phrase.split()]
+        """The centre of the word where the phrase begins on screen, or None."""
         for words in self.readings():
-            for i in range(len(words) - len(wanted) + 1):
-                if all(words[i + k][0] == w for k, w in enumerate(wanted)):
-                    return words[i][1:]
+            word = self._locate(words, phrase)
+            if word:
+                return word.x, word.y
         return None
 
     def shows(self, text):
-        """Whether the text stands on screen, also inside a longer word (a path is read as one word)."""
-        wanted = "".join(normalise(w) for w in text.split())
-        return any(wanted in "".join(w for w, _, _ in words) for words in self.readings())
+        """Whether the text stands on screen."""
+        return any(self._locate(words, text) for words in self.readings())
+
+    def what_was_read(self):
+        """The latest reading as text, line by line, for a failure to explain itself."""
+        parts = []
+        for name, words in self.last_read.items():
+            lines = {}
+            for w in words:
+                lines.setdefault(w.line, []).append(w.text)
+            parts.append(f"read {name}:\n" + "\n".join("  " + " ".join(line) for line in lines.values()))
+        return "\n".join(parts) if parts else "nothing was read"
+
+    def read_instead(self):
+        first = list(self.last_read.values())[:1]
+        seen = " ".join(w.text for words in first for w in words)
+        if len(seen) > 400:
+            seen = seen[:400] + " …"
+        return f"the screen read instead: “{seen}” (every reading beside failure.png, in failure-reading.txt)"
 
     def wait_shown(self, text, timeout=WAIT):
-        wait_for(f"“{text}” on screen", lambda: self.shows(text), timeout=timeout)
+        wait_for(f"“{text}” on screen", lambda: self.shows(text), timeout=timeout, instead=self.read_instead)
 
     def wait_text(self, phrase, timeout=WAIT):
-        return wait_for(f"“{phrase}” on screen", lambda: self.find(phrase), timeout=timeout)
+        return wait_for(f"“{phrase}” on screen", lambda: self.find(phrase), timeout=timeout,
+                        instead=self.read_instead)
 
     def shot(self, name):
         path = self.shots / f"{name}.png"
@@ -164,7 +212,7 @@ class Window:
             if not where:
                 self.scroll(+1)
             return where
-        return wait_for(f"“{phrase}” when scrolling down", seen, timeout=timeout)
+        return wait_for(f"“{phrase}” when scrolling down", seen, timeout=timeout, instead=self.read_instead)
 
     def click_text(self, phrase, timeout=WAIT):
         """Clicks the phrase where it is seen, scrolling down to it when it is below the fold."""
@@ -320,6 +368,7 @@ def scenario(gui, make_sample, drag_source, shots):
         if sanitizer:
             raise Failure("a sanitizer reported:\n" + "\n".join(sanitizer[:10]))
     except Failure:
+        (shots / "failure-reading.txt").write_text(window.what_was_read() + "\n")
         window.shot("failure")
         print("--- standard output", window.out.read_text(errors="replace")[-4000:], sep="\n")
         print("--- standard error", window.err.read_text(errors="replace")[-4000:], sep="\n")
@@ -333,6 +382,8 @@ def main():
     # The program runs in a scratch folder, so relative paths are made absolute first.
     gui, make_sample, drag_source, shots = (Path(a).resolve() for a in sys.argv[1:5])
     shots.mkdir(parents=True, exist_ok=True)
+    for earlier in ("failure.png", "failure-reading.txt"):  # an earlier run's failure would mislead
+        (shots / earlier).unlink(missing_ok=True)
     try:
         scenario(gui, make_sample, drag_source, shots)
     except Failure as failure:
