@@ -117,10 +117,6 @@ bool LineWrapper::next(std::string_view& line) {
     return true;
 }
 
-}  // namespace tw
-
-namespace tw {
-
 TextPosition text_frame_end(const std::vector<std::string>& paragraphs, TextPosition from, double width,
                             double height) {
     LineWrapper wrapper(paragraphs, text_line_width(width), from);

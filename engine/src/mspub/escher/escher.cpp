@@ -1,7 +1,6 @@
 #include "mspub/escher/escher.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "mspub/escher/group_geometry.h"
 #include "mspub/property/property.h"
